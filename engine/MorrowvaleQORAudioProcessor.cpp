@@ -1,0 +1,96 @@
+#include "engine/MorrowvaleQORAudioProcessor.h"
+
+#include "editor/MorrowvaleQORAudioProcessorEditor.h"
+#include "engine/ParameterLayout.h"
+#include "state/PresetManager.h"
+
+MorrowvaleQORAudioProcessor::MorrowvaleQORAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      valueTreeState (*this, nullptr, "QORParamsV3_RESET", createParameterLayout())
+{
+    // Every live state says that the cut-filter sentinels mean OFF; stored
+    // states without this property are migrated on restore.
+    valueTreeState.state.setProperty ("filterOffSentinelsVersion", 1, nullptr);
+
+    // Preset library: the preset manager and the "Factory/Default" load
+    // belong here, between the sentinel property and the slot names.
+    trafoDrivePercent.store (100.0f);
+
+    setSlotPresetName (0, defaultPresetReference());
+    setSlotPresetName (1, defaultPresetReference());
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        slotHasBaseline[(size_t) slot] = false;
+        slotDirty[(size_t) slot] = false;
+        slotBaseline[(size_t) slot].fill (0.0f);
+    }
+
+    for (size_t i = 0; i < rawParameterValues.size(); ++i)
+        rawParameterValues[i] = valueTreeState.getRawParameterValue (ParamIds::hostOrder[i]);
+
+    for (size_t i = 0; i < trackedParameterIds.size(); ++i)
+        trackedParameterIds[i] = ParamIds::tracked[i];
+
+    // The default preset is loaded before any listener is registered, so it
+    // causes no dirty tracking.
+    for (size_t i = 0; i < trackedParameterIds.size(); ++i)
+    {
+        trackedParameters[i] = valueTreeState.getParameter (trackedParameterIds[i]);
+        if (trackedParameters[i] != nullptr)
+            valueTreeState.addParameterListener (trackedParameterIds[i], this);
+    }
+
+    for (auto& level : meterLevelDb)
+        level.store (-100.0f);
+}
+
+MorrowvaleQORAudioProcessor::~MorrowvaleQORAudioProcessor()
+{
+    cancelPendingUpdate();
+    notifyPending.store (false);
+
+    for (auto& id : trackedParameterIds)
+        if (id.isNotEmpty())
+            valueTreeState.removeParameterListener (id, this);
+}
+
+const juce::String MorrowvaleQORAudioProcessor::getName() const
+{
+    return JucePlugin_Name;
+}
+
+void MorrowvaleQORAudioProcessor::releaseResources()
+{
+    cancelPendingUpdate();
+    notifyPending.store (false);
+}
+
+bool MorrowvaleQORAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto& out = layouts.getMainOutputChannelSet();
+    const auto channels = out.size();
+    return (channels == 1 || channels == 2) && layouts.getMainInputChannelSet() == out;
+}
+
+juce::AudioProcessorEditor* MorrowvaleQORAudioProcessor::createEditor()
+{
+    return new MorrowvaleQORAudioProcessorEditor (*this);
+}
+
+float MorrowvaleQORAudioProcessor::getMeterLevelDb (int channel) const
+{
+    return meterLevelDb[(size_t) juce::jlimit (0, 1, channel)].load();
+}
+
+void MorrowvaleQORAudioProcessor::setSlotPresetName (int slot, const juce::String& name)
+{
+    const juce::ScopedLock lock (slotNamesLock);
+    slotPresetName[(size_t) juce::jlimit (0, 1, slot)] = name;
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new MorrowvaleQORAudioProcessor();
+}
