@@ -24,7 +24,8 @@ MorrowvaleQORAudioProcessor::MorrowvaleQORAudioProcessor()
     {
         slotHasBaseline[(size_t) slot] = false;
         slotDirty[(size_t) slot] = false;
-        slotBaseline[(size_t) slot].fill (0.0f);
+        for (auto& value : slotBaseline[(size_t) slot])
+            value.store (0.0f);
     }
 
     for (size_t i = 0; i < rawParameterValues.size(); ++i)
@@ -82,12 +83,6 @@ juce::AudioProcessorEditor* MorrowvaleQORAudioProcessor::createEditor()
 float MorrowvaleQORAudioProcessor::getMeterLevelDb (int channel) const
 {
     return meterLevelDb[(size_t) juce::jlimit (0, 1, channel)].load();
-}
-
-void MorrowvaleQORAudioProcessor::setSlotPresetName (int slot, const juce::String& name)
-{
-    const juce::ScopedLock lock (slotNamesLock);
-    slotPresetName[(size_t) juce::jlimit (0, 1, slot)] = name;
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class PresetManager;
 
@@ -50,25 +51,64 @@ public:
     juce::AudioProcessorValueTreeState valueTreeState;
     std::array<std::atomic<float>*, ParamIds::numParameters> rawParameterValues {};
 
-    // A/B slots: the blobs are guarded by slotBlobLock, the names by slotNamesLock.
+    // A/B slots. The live parameter state always holds the active slot's
+    // settings; the inactive slot's settings wait in its blob. Blobs are
+    // guarded by slotBlobLock, names by slotNamesLock; the flags and
+    // baselines are single atomics read and written without a lock.
     std::array<juce::MemoryBlock, 2> slotBlob;
     juce::SpinLock slotBlobLock;
     std::atomic<bool> isStateA { true };
     std::atomic<bool> uiShortcutsEnabled { true };
-    bool stateRestored = false;
+    std::atomic<bool> stateRestored { false };
 
     std::unique_ptr<PresetManager> presetManager;
 
     std::array<juce::String, 2> slotPresetName { juce::String ("Factory/Default"), juce::String ("Factory/Default") };
-    std::array<bool, 2> slotDirty { false, false };
-    std::array<bool, 2> slotHasBaseline { false, false };
-    std::array<std::array<float, ParamIds::numTracked>, 2> slotBaseline {};
+    std::array<std::atomic<bool>, 2> slotDirty { false, false };
+    std::array<std::atomic<bool>, 2> slotHasBaseline { false, false };
+    std::array<std::array<std::atomic<float>, ParamIds::numTracked>, 2> slotBaseline {};
 
     std::array<juce::String, ParamIds::numTracked> trackedParameterIds;
     std::array<juce::RangedAudioParameter*, ParamIds::numTracked> trackedParameters {};
     std::atomic<juce::uint32> suppressUntil { 0 };
     std::atomic<bool> notifyPending { false };
     juce::CriticalSection slotNamesLock;
+
+    int activeSlot() const { return isStateA.load() ? 0 : 1; }
+
+    // Slot operations (message thread and host threads, never the audio thread).
+    juce::String getSlotPresetName (int slot) const;
+    void setSlotPresetName (int slot, const juce::String& name);
+    bool getSlotBlob (int slot, juce::MemoryBlock& out);
+    void getSlotBaseline (int slot, std::vector<float>& out) const;
+    bool storeBlobInSlot (int slot, const juce::MemoryBlock& blob);
+    void setSlotMeta (int slot, const juce::String& name, bool dirty, bool hasBaseline, const std::vector<float>& values);
+    bool copySlot (int from, int to);
+    bool resetSlotToDefault (int slot);
+    void switchToSlotA();
+    void switchToSlotB();
+    void captureLiveStateInto (juce::MemoryBlock& blob);
+    bool loadBlobKeepingBypass (const juce::MemoryBlock& blob);
+    bool isParameterStateBlob (const juce::MemoryBlock& blob) const;
+    void fillEmptyInactiveSlotOnce();
+
+    // Dirty tracking against the active slot's baseline.
+    void updateDirtyFlag (int slot);
+    void captureBaseline (int slot);
+    void ensureBaseline (int slot);
+    float snapForCompare (const juce::String& id, float normalised) const;
+    juce::String compareText (const juce::String& id, double realValue) const;
+    bool valuesEqualAsText (const juce::String& id, float a, float b) const;
+    static double snapToStep (double x, double step);
+    void requestUiUpdate();
+    void clearDirtySuppression();
+    void suppressDirtyTracking();
+    bool isDirtyTrackingSuppressed() const;
+
+    // Host state.
+    juce::String formatBaseline (int slot) const;
+    void parseBaseline (int slot, const juce::String& text);
+    void normaliseSlotBlob (juce::MemoryBlock& blob);
 
     // Meter reading for the editor: the last block's peak per channel in dB
     // and a counter that moves on once per processed block.
@@ -82,10 +122,16 @@ public:
     std::atomic<float> analogAmount { 1.0f };
     std::atomic<bool> fastSaturator { true };
 
-    void setSlotPresetName (int slot, const juce::String& name);
-
 private:
     static juce::String defaultPresetReference() { return "Factory/Default"; }
+    void switchToSlot (int target);
+    bool presetReferenceExists (const juce::String& reference) const;
+
+    // Serialises the whole-slot operations (switch, store, copy, reset, host
+    // save and restore) against each other, so that a host save can never see
+    // the live state of one slot while isStateA still names the other. The
+    // audio thread never takes it.
+    juce::CriticalSection slotOperationLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorrowvaleQORAudioProcessor)
 };

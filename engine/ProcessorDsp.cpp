@@ -4,6 +4,7 @@
 // until then the plug-in passes audio through unchanged.
 void MorrowvaleQORAudioProcessor::prepareToPlay (double, int)
 {
+    fillEmptyInactiveSlotOnce();
 }
 
 void MorrowvaleQORAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -4,3 +4,8 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state, const j
     : valueTreeState (state), productName (name)
 {
 }
+
+juce::File PresetManager::findPresetFile (const juce::String&) const
+{
+    return {};
+}

@@ -9,6 +9,8 @@ class PresetManager
 public:
     PresetManager (juce::AudioProcessorValueTreeState& state, const juce::String& productName);
 
+    juce::File findPresetFile (const juce::String& reference) const;
+
 private:
     juce::AudioProcessorValueTreeState& valueTreeState;
     juce::String productName;

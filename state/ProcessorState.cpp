@@ -1,26 +1,172 @@
 #include "engine/MorrowvaleQORAudioProcessor.h"
 
-// Host state and slot notifications. Until the A/B slots are in place the
-// host state is the live parameter tree alone.
+#include "state/SlotTree.h"
+
+// The host state: both A/B slots with their metadata, the active slot, the
+// stored bypass and the shortcut setting, as one binary XML blob.
+namespace
+{
+    const juce::String rootTag ("QORStateV3_RESET");
+    const juce::String slotTags[2] { "STATE_A", "STATE_B" };
+    const char* const slotLetters[2] { "A", "B" };
+
+    // A slot blob is a few kilobytes; anything claiming more is not ours.
+    constexpr size_t maxSlotBlobBytes = 1 << 20;
+
+    size_t clampSlot (int slot)
+    {
+        return (size_t) juce::jlimit (0, 1, slot);
+    }
+
+    juce::String flag (bool value)
+    {
+        return value ? "1" : "0";
+    }
+}
+
 void MorrowvaleQORAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = valueTreeState.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
+    const juce::ScopedLock operation (slotOperationLock);
+
+    juce::XmlElement root (rootTag);
+    root.setAttribute ("isStateA", flag (isStateA.load()));
+    root.setAttribute ("uiShortcutsEnabled", flag (uiShortcutsEnabled.load()));
+    auto* bypass = rawParameterValues[ParamIds::rawBypassOn];
+    root.setAttribute ("globalBypassOn", flag (bypass != nullptr && bypass->load() > 0.5f));
+
+    std::array<juce::MemoryBlock, 2> blobs;
+    {
+        const juce::SpinLock::ScopedLockType lock (slotBlobLock);
+        captureLiveStateInto (slotBlob[(size_t) activeSlot()]);
+        blobs = slotBlob;
+    }
+    for (size_t i = 0; i < 2; ++i)
+        root.createNewChildElement (slotTags[i])->addTextElement (blobs[i].toBase64Encoding());
+
+    root.setAttribute ("pluginVersion", JucePlugin_VersionString);
+
+    auto* ui = root.createNewChildElement ("UI");
+    ui->setAttribute ("presetA", getSlotPresetName (0));
+    ui->setAttribute ("presetB", getSlotPresetName (1));
+    for (size_t i = 0; i < 2; ++i)
+        ui->setAttribute (juce::String ("dirty") + slotLetters[i], flag (slotDirty[i].load()));
+    for (size_t i = 0; i < 2; ++i)
+        ui->setAttribute (juce::String ("hasBaseline") + slotLetters[i], flag (slotHasBaseline[i].load()));
+    for (size_t i = 0; i < 2; ++i)
+        ui->setAttribute (juce::String ("baseline") + slotLetters[i] + "01", formatBaseline ((int) i));
+
+    copyXmlToBinary (root, destData);
 }
 
 void MorrowvaleQORAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (valueTreeState.state.getType()))
-            valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName (rootTag))
+        return;
+
+    const juce::ScopedLock operation (slotOperationLock);
+
+    // Decode each slot into a local block first: a forged byte count never
+    // allocates, and a slot whose text does not decode keeps its blob.
+    for (size_t i = 0; i < 2; ++i)
+    {
+        if (auto* child = xml->getChildByName (slotTags[i]))
+        {
+            juce::MemoryBlock decoded;
+            if (SlotTree::decodeBase64Blob (child->getAllSubText(), decoded, maxSlotBlobBytes))
+            {
+                const juce::SpinLock::ScopedLockType lock (slotBlobLock);
+                slotBlob[i].swapWith (decoded);
+            }
+        }
+    }
+
+    uiShortcutsEnabled.store (xml->getIntAttribute ("uiShortcutsEnabled", 1) != 0);
+    const auto storedBypass = xml->getIntAttribute ("globalBypassOn", 0) != 0;
+
+    for (size_t i = 0; i < 2; ++i)
+    {
+        juce::MemoryBlock blob;
+        {
+            const juce::SpinLock::ScopedLockType lock (slotBlobLock);
+            blob = slotBlob[i];
+        }
+        normaliseSlotBlob (blob);
+        const juce::SpinLock::ScopedLockType lock (slotBlobLock);
+        slotBlob[i].swapWith (blob);
+    }
+
+    if (auto* ui = xml->getChildByName ("UI"))
+    {
+        setSlotPresetName (0, ui->getStringAttribute ("presetA", defaultPresetReference()));
+        setSlotPresetName (1, ui->getStringAttribute ("presetB", defaultPresetReference()));
+        for (size_t i = 0; i < 2; ++i)
+        {
+            slotDirty[i].store (ui->getIntAttribute (juce::String ("dirty") + slotLetters[i], 0) != 0);
+            slotHasBaseline[i].store (ui->getIntAttribute (juce::String ("hasBaseline") + slotLetters[i], 0) != 0);
+        }
+        parseBaseline (0, ui->getStringAttribute ("baselineA01"));
+        parseBaseline (1, ui->getStringAttribute ("baselineB01"));
+    }
+
+    isStateA.store (xml->getBoolAttribute ("isStateA", true));
+
+    juce::MemoryBlock active;
+    {
+        const juce::SpinLock::ScopedLockType lock (slotBlobLock);
+        active = slotBlob[(size_t) activeSlot()];
+    }
+    if (! active.isEmpty())
+        loadBlobKeepingBypass (active);
+
+    ensureBaseline (activeSlot());
+    updateDirtyFlag (activeSlot());
+    suppressUntil.store (0);
+
+    if (auto* bypass = valueTreeState.getParameter (ParamIds::bypassOn))
+    {
+        const auto target = storedBypass ? 1.0f : 0.0f;
+        if (! juce::exactlyEqual (bypass->getValue(), target))
+            bypass->setValueNotifyingHost (target);
+    }
+    stateRestored.store (true);
 }
 
-void MorrowvaleQORAudioProcessor::handleAsyncUpdate()
+juce::String MorrowvaleQORAudioProcessor::formatBaseline (int slot) const
 {
-    notifyPending.store (false);
-    sendChangeMessage();
+    juce::StringArray values;
+    for (const auto& value : slotBaseline[clampSlot (slot)])
+        values.add (juce::String (value.load(), 9));
+    return values.joinIntoString (",");
 }
 
-void MorrowvaleQORAudioProcessor::parameterChanged (const juce::String&, float)
+void MorrowvaleQORAudioProcessor::parseBaseline (int slot, const juce::String& text)
 {
+    juce::StringArray tokens;
+    tokens.addTokens (text, ",", "");
+    tokens.trim();
+    tokens.removeEmptyStrings();
+
+    auto& baseline = slotBaseline[clampSlot (slot)];
+    for (size_t i = 0; i < baseline.size(); ++i)
+    {
+        const auto value = (int) i < tokens.size() ? tokens[(int) i].getFloatValue() : 0.0f;
+        baseline[i].store (std::isfinite (value) ? value : 0.0f);
+    }
+}
+
+void MorrowvaleQORAudioProcessor::normaliseSlotBlob (juce::MemoryBlock& blob)
+{
+    auto tree = SlotTree::treeFromBinary (blob);
+    if (! tree.isValid())
+        return;
+
+    SlotTree::applyFilterSentinelMigration (tree);
+    SlotTree::stripSlotProperties (tree);
+    juce::MemoryBlock clean;
+    if (SlotTree::stateToBinary (tree, clean))
+        blob.swapWith (clean);
 }

@@ -59,8 +59,6 @@ namespace
         EXPECT_EQ (d.category, "Fx|Distortion");
         EXPECT_EQ (d.pluginFormatName, "VST3");
         EXPECT_FALSE (d.isInstrument);
-        EXPECT_EQ (d.numInputChannels, 2);
-        EXPECT_EQ (d.numOutputChannels, 2);
     }
 
     TEST_F (HostLoad, FixedAnswers)
@@ -71,6 +69,8 @@ namespace
         EXPECT_FALSE (plugin->acceptsMidi());
         EXPECT_FALSE (plugin->producesMidi());
         EXPECT_TRUE (plugin->hasEditor());
+        EXPECT_EQ (plugin->getMainBusNumInputChannels(), 2);
+        EXPECT_EQ (plugin->getMainBusNumOutputChannels(), 2);
     }
 
     TEST_F (HostLoad, BusLayouts)
@@ -112,9 +112,10 @@ namespace
             if (e.defaultText != nullptr)
                 EXPECT_EQ (p->getCurrentValueAsText(), e.defaultText) << e.name;
         }
+        // The choice and the two switches reach the host as stepped parameters.
         EXPECT_EQ (ours (7)->getNumSteps(), 3);
-        EXPECT_TRUE (ours (0)->isBoolean());
-        EXPECT_TRUE (ours (3)->isBoolean());
+        EXPECT_EQ (ours (0)->getNumSteps(), 2);
+        EXPECT_EQ (ours (3)->getNumSteps(), 2);
     }
 
     struct TextCase { int index; float normalised; const char* text; };

@@ -63,7 +63,9 @@ namespace
         {
             ASSERT_EQ (hpfTrip ((float) hz), (float) hz);
             if (hz < 20000)
+            {
                 ASSERT_EQ (lpfTrip ((float) hz), (float) hz);
+            }
         }
     }
 
@@ -76,7 +78,9 @@ namespace
         {
             EXPECT_EQ (hpfValueToText (c.value, 0), c.hpf) << c.value;
             if (c.value >= 10.0f)
+            {
                 EXPECT_EQ (lpfValueToText (c.value, 0), c.lpf) << c.value;
+            }
         }
         // Whole numbers round halfway cases to even when they become text.
         EXPECT_EQ (hpfValueToText (440.5f, 4), "440");

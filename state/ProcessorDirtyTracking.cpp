@@ -1,0 +1,173 @@
+#include "engine/CutFilterRanges.h"
+#include "engine/MorrowvaleQORAudioProcessor.h"
+
+// A slot is dirty when one of the ten tracked parameters reads differently
+// from its baseline the way a user reads it: through its display text at a
+// fixed precision, so changes too small to see do not count.
+namespace
+{
+    size_t clampSlot (int slot)
+    {
+        return (size_t) juce::jlimit (0, 1, slot);
+    }
+
+    double compareStep (const juce::String& id)
+    {
+        using namespace ParamIds;
+        if (id == toneTilt || id == globalMix || id == outLowCutFreq || id == outHighCutFreq)
+            return 1.0;
+        if (id == tubeMix || id == tapeMix)
+            return 0.0001;
+        return 0.0;
+    }
+
+    juce::String twoDecimals (double x)
+    {
+        auto text = juce::String (x, 2);
+        return text == "-0.00" ? juce::String ("0.00") : text;
+    }
+
+    constexpr juce::uint32 suppressionMs = 200;
+}
+
+void MorrowvaleQORAudioProcessor::parameterChanged (const juce::String& parameterID, float)
+{
+    if (isDirtyTrackingSuppressed())
+        return;
+
+    for (const auto& id : trackedParameterIds)
+    {
+        if (id == parameterID)
+        {
+            updateDirtyFlag (activeSlot());
+            return;
+        }
+    }
+}
+
+void MorrowvaleQORAudioProcessor::updateDirtyFlag (int slot)
+{
+    const auto index = clampSlot (slot);
+    if (! slotHasBaseline[index].load())
+    {
+        slotDirty[index].store (false);
+        return;
+    }
+
+    bool dirty = false;
+    for (size_t i = 0; i < trackedParameters.size() && ! dirty; ++i)
+    {
+        auto* parameter = trackedParameters[i];
+        if (parameter == nullptr)
+            continue;
+        const auto& id = trackedParameterIds[i];
+        const auto current = snapForCompare (id, parameter->getValue());
+        const auto base = snapForCompare (id, slotBaseline[index][i].load());
+        dirty = ! valuesEqualAsText (id, current, base);
+    }
+
+    if (slotDirty[index].exchange (dirty) != dirty)
+        requestUiUpdate();
+}
+
+void MorrowvaleQORAudioProcessor::captureBaseline (int slot)
+{
+    const auto index = clampSlot (slot);
+    suppressDirtyTracking();
+
+    for (size_t i = 0; i < trackedParameters.size(); ++i)
+    {
+        auto* parameter = trackedParameters[i];
+        slotBaseline[index][i].store (parameter != nullptr ? juce::jlimit (0.0f, 1.0f, parameter->getValue()) : 0.0f);
+    }
+    slotHasBaseline[index].store (true);
+    slotDirty[index].store (false);
+    suppressUntil.store (0, std::memory_order_release);
+}
+
+void MorrowvaleQORAudioProcessor::ensureBaseline (int slot)
+{
+    if (! slotHasBaseline[clampSlot (slot)].load())
+        captureBaseline (slot);
+}
+
+double MorrowvaleQORAudioProcessor::snapToStep (double x, double step)
+{
+    if (! std::isfinite (x) || ! std::isfinite (step) || step <= 0.0)
+        return x;
+    return std::round (x / step) * step;
+}
+
+float MorrowvaleQORAudioProcessor::snapForCompare (const juce::String& id, float normalised) const
+{
+    const auto a = juce::jlimit (0.0f, 1.0f, normalised);
+    auto* parameter = valueTreeState.getParameter (id);
+    if (parameter == nullptr)
+        return a;
+
+    const auto step = compareStep (id);
+    if (step <= 0.0)
+        return a;
+
+    const auto& range = parameter->getNormalisableRange();
+    const auto r = (double) range.convertFrom0to1 (a);
+    const auto d = juce::jlimit ((double) range.start, (double) range.end, snapToStep (r, step));
+    return juce::jlimit (0.0f, 1.0f, range.convertTo0to1 ((float) d));
+}
+
+juce::String MorrowvaleQORAudioProcessor::compareText (const juce::String& id, double x) const
+{
+    using namespace ParamIds;
+    if (id == tubeMix || id == tapeMix)
+        return twoDecimals (100.0 * x);
+    if (id == toneTilt || id == globalMix)
+        return juce::String (juce::roundToInt (x));
+    if (id == outLowCutFreq)
+        return snapHpfValue ((float) x) <= 0.0f ? juce::String ("OFF") : juce::String (juce::roundToInt (x));
+    if (id == outHighCutFreq)
+        return snapLpfValue ((float) x) >= 20001.0f ? juce::String ("OFF") : juce::String (juce::roundToInt (x));
+    if (id == clipMode || id == trafoOn)
+        return juce::String (juce::roundToInt (x));
+    return twoDecimals (x);
+}
+
+bool MorrowvaleQORAudioProcessor::valuesEqualAsText (const juce::String& id, float a, float b) const
+{
+    auto* parameter = valueTreeState.getParameter (id);
+    if (parameter == nullptr)
+        return std::abs (a - b) <= 1.0e-6f;
+
+    const auto& range = parameter->getNormalisableRange();
+    return compareText (id, range.convertFrom0to1 (a)) == compareText (id, range.convertFrom0to1 (b));
+}
+
+void MorrowvaleQORAudioProcessor::requestUiUpdate()
+{
+    if (! notifyPending.exchange (true))
+        triggerAsyncUpdate();
+}
+
+void MorrowvaleQORAudioProcessor::handleAsyncUpdate()
+{
+    if (notifyPending.exchange (false))
+        sendChangeMessage();
+}
+
+void MorrowvaleQORAudioProcessor::clearDirtySuppression()
+{
+    suppressUntil.store (0);
+}
+
+void MorrowvaleQORAudioProcessor::suppressDirtyTracking()
+{
+    const auto until = juce::Time::getMillisecondCounter() + suppressionMs;
+    auto current = suppressUntil.load();
+    while (current < until && ! suppressUntil.compare_exchange_weak (current, until))
+    {
+    }
+}
+
+bool MorrowvaleQORAudioProcessor::isDirtyTrackingSuppressed() const
+{
+    return juce::Time::getMillisecondCounter() < suppressUntil.load();
+}

@@ -1,0 +1,226 @@
+#include "engine/MorrowvaleQORAudioProcessor.h"
+
+#include "state/PresetManager.h"
+#include "state/SlotTree.h"
+
+namespace
+{
+    size_t clampSlot (int slot)
+    {
+        return (size_t) juce::jlimit (0, 1, slot);
+    }
+}
+
+juce::String MorrowvaleQORAudioProcessor::getSlotPresetName (int slot) const
+{
+    const juce::ScopedLock lock (slotNamesLock);
+    return slotPresetName[clampSlot (slot)];
+}
+
+void MorrowvaleQORAudioProcessor::setSlotPresetName (int slot, const juce::String& name)
+{
+    const juce::ScopedLock lock (slotNamesLock);
+    slotPresetName[clampSlot (slot)] = name;
+}
+
+void MorrowvaleQORAudioProcessor::captureLiveStateInto (juce::MemoryBlock& blob)
+{
+    auto copy = valueTreeState.copyState();
+    SlotTree::stripSlotProperties (copy);
+    SlotTree::stateToBinary (copy, blob);
+}
+
+bool MorrowvaleQORAudioProcessor::isParameterStateBlob (const juce::MemoryBlock& blob) const
+{
+    const auto tree = SlotTree::treeFromBinary (blob);
+    return tree.isValid() && tree.getType() == valueTreeState.state.getType();
+}
+
+bool MorrowvaleQORAudioProcessor::loadBlobKeepingBypass (const juce::MemoryBlock& blob)
+{
+    auto tree = SlotTree::treeFromBinary (blob);
+    // A tree of another type would become the live state's type and cut every
+    // parameter off from its state; refuse it.
+    if (! tree.isValid() || tree.getType() != valueTreeState.state.getType())
+        return false;
+
+    SlotTree::applyFilterSentinelMigration (tree);
+    SlotTree::stripSlotProperties (tree);
+    SlotTree::removeNonFiniteParams (tree);
+    SlotTree::keepParam (valueTreeState.copyState(), tree, ParamIds::bypassOn);
+    valueTreeState.replaceState (tree);
+    requestUiUpdate();
+    return true;
+}
+
+bool MorrowvaleQORAudioProcessor::getSlotBlob (int slot, juce::MemoryBlock& out)
+{
+    const auto index = clampSlot (slot);
+    if ((int) index == activeSlot())
+    {
+        captureLiveStateInto (out);
+    }
+    else
+    {
+        const juce::SpinLock::ScopedLockType lock (slotBlobLock);
+        out = slotBlob[index];
+    }
+    return ! out.isEmpty() && isParameterStateBlob (out);
+}
+
+void MorrowvaleQORAudioProcessor::getSlotBaseline (int slot, std::vector<float>& out) const
+{
+    const auto& baseline = slotBaseline[clampSlot (slot)];
+    out.resize (baseline.size());
+    for (size_t i = 0; i < baseline.size(); ++i)
+        out[i] = baseline[i].load();
+}
+
+bool MorrowvaleQORAudioProcessor::storeBlobInSlot (int slot, const juce::MemoryBlock& blob)
+{
+    const juce::ScopedLock operation (slotOperationLock);
+    const auto index = clampSlot (slot);
+    if (! isParameterStateBlob (blob))
+        return false;
+
+    auto tree = SlotTree::treeFromBinary (blob);
+    SlotTree::stripSlotProperties (tree);
+    juce::MemoryBlock clean;
+    if (! SlotTree::stateToBinary (tree, clean))
+        return false;
+
+    {
+        const juce::SpinLock::ScopedLockType lock (slotBlobLock);
+        slotBlob[index] = clean;
+    }
+
+    if ((int) index != activeSlot())
+        return true;
+    return loadBlobKeepingBypass (clean);
+}
+
+bool MorrowvaleQORAudioProcessor::presetReferenceExists (const juce::String& reference) const
+{
+    return presetManager != nullptr && presetManager->findPresetFile (reference).existsAsFile();
+}
+
+void MorrowvaleQORAudioProcessor::setSlotMeta (int slot, const juce::String& name, bool dirty, bool hasBaseline,
+                                               const std::vector<float>& values)
+{
+    const auto index = clampSlot (slot);
+    auto n = name.trim();
+    if (n.isEmpty())
+        n = defaultPresetReference();
+    if (! presetReferenceExists (n))
+        n = presetReferenceExists (defaultPresetReference()) ? defaultPresetReference() : juce::String ("Default");
+
+    setSlotPresetName ((int) index, n);
+    slotDirty[index].store (dirty);
+    slotHasBaseline[index].store (hasBaseline);
+    for (size_t i = 0; i < slotBaseline[index].size(); ++i)
+    {
+        const auto v = i < values.size() ? values[i] : 0.0f;
+        slotBaseline[index][i].store (std::isfinite (v) ? juce::jlimit (0.0f, 1.0f, v) : 0.0f);
+    }
+    requestUiUpdate();
+}
+
+bool MorrowvaleQORAudioProcessor::copySlot (int from, int to)
+{
+    const juce::ScopedLock operation (slotOperationLock);
+    const auto source = (int) clampSlot (from);
+    const auto target = (int) clampSlot (to);
+    if (source == target)
+        return true;
+
+    juce::MemoryBlock blob;
+    if (! getSlotBlob (source, blob))
+        return false;
+
+    std::vector<float> values;
+    getSlotBaseline (source, values);
+    if (! storeBlobInSlot (target, blob))
+        return false;
+
+    setSlotMeta (target, getSlotPresetName (source), slotDirty[(size_t) source].load(),
+                 slotHasBaseline[(size_t) source].load(), values);
+    return true;
+}
+
+bool MorrowvaleQORAudioProcessor::resetSlotToDefault (int slot)
+{
+    const juce::ScopedLock operation (slotOperationLock);
+    const auto index = clampSlot (slot);
+
+    auto tree = valueTreeState.copyState();
+    for (auto param : tree)
+    {
+        if (auto* p = valueTreeState.getParameter (param["id"].toString()))
+        {
+            const auto& range = p->getNormalisableRange();
+            const auto d = juce::jlimit (0.0f, 1.0f, p->getDefaultValue());
+            param.setProperty ("value", range.snapToLegalValue (range.convertFrom0to1 (d)), nullptr);
+        }
+    }
+    SlotTree::stripSlotProperties (tree);
+
+    juce::MemoryBlock blob;
+    if (! SlotTree::stateToBinary (tree, blob) || ! storeBlobInSlot ((int) index, blob))
+        return false;
+
+    if ((int) index == activeSlot())
+        captureBaseline ((int) index);
+    else
+        slotHasBaseline[index].store (false);
+
+    setSlotPresetName ((int) index, defaultPresetReference());
+    slotDirty[index].store (false);
+    requestUiUpdate();
+    return true;
+}
+
+void MorrowvaleQORAudioProcessor::switchToSlotA() { switchToSlot (0); }
+void MorrowvaleQORAudioProcessor::switchToSlotB() { switchToSlot (1); }
+
+void MorrowvaleQORAudioProcessor::switchToSlot (int target)
+{
+    const juce::ScopedLock operation (slotOperationLock);
+    if (activeSlot() == target)
+        return;
+
+    const auto leaving = (size_t) (1 - target);
+    juce::MemoryBlock incoming;
+    {
+        const juce::SpinLock::ScopedLockType lock (slotBlobLock);
+        captureLiveStateInto (slotBlob[leaving]);
+        incoming = slotBlob[(size_t) target];
+    }
+
+    // While the target's settings load, isStateA still names the slot being
+    // left: keep the parameter listeners from judging that slot's dirty flag
+    // against settings that are no longer its own.
+    suppressUntil.store (juce::Time::getMillisecondCounter() + 60000u);
+    if (! incoming.isEmpty())
+        loadBlobKeepingBypass (incoming);
+    isStateA.store (target == 0);
+
+    ensureBaseline (target);
+    updateDirtyFlag (target);
+    suppressUntil.store (0);
+    requestUiUpdate();
+}
+
+void MorrowvaleQORAudioProcessor::fillEmptyInactiveSlotOnce()
+{
+    const juce::ScopedLock operation (slotOperationLock);
+    if (stateRestored.load())
+        return;
+
+    {
+        const juce::SpinLock::ScopedLockType lock (slotBlobLock);
+        auto& inactive = slotBlob[(size_t) (1 - activeSlot())];
+        if (inactive.isEmpty())
+            captureLiveStateInto (inactive);
+    }
+    stateRestored.store (true);
+}

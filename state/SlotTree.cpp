@@ -1,0 +1,131 @@
+#include "state/SlotTree.h"
+
+#include "engine/ParameterIds.h"
+
+#include <cmath>
+
+namespace SlotTree
+{
+    namespace
+    {
+        const juce::Identifier paramType ("PARAM");
+        const juce::Identifier idProperty ("id");
+        const juce::Identifier valueProperty ("value");
+        const juce::Identifier sentinelsVersion ("filterOffSentinelsVersion");
+
+        bool valueIsFinite (const juce::var& value)
+        {
+            if (value.isVoid())
+                return true; // a missing value leaves the parameter as it is
+            return std::isfinite ((double) value) && std::isfinite ((float) (double) value);
+        }
+    }
+
+    void removeParam (juce::ValueTree& tree, const juce::String& id)
+    {
+        for (int i = tree.getNumChildren(); --i >= 0;)
+        {
+            const auto child = tree.getChild (i);
+            if (child.hasType (paramType) && child[idProperty].toString() == id)
+                tree.removeChild (i, nullptr);
+        }
+    }
+
+    void stripSlotProperties (juce::ValueTree& tree)
+    {
+        tree.removeProperty ("isStateA", nullptr);
+        removeParam (tree, ParamIds::bypassOn);
+    }
+
+    bool keepParam (const juce::ValueTree& live, juce::ValueTree& incoming, const juce::String& id)
+    {
+        removeParam (incoming, id);
+        for (const auto& child : live)
+        {
+            if (child.hasType (paramType) && child[idProperty].toString() == id)
+            {
+                incoming.appendChild (child.createCopy(), nullptr);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void removeNonFiniteParams (juce::ValueTree& tree)
+    {
+        for (int i = tree.getNumChildren(); --i >= 0;)
+        {
+            auto child = tree.getChild (i);
+            if (child.hasType (paramType) && ! valueIsFinite (child[valueProperty]))
+                tree.removeChild (i, nullptr);
+            else
+                removeNonFiniteParams (child);
+        }
+    }
+
+    bool stateToBinary (const juce::ValueTree& tree, juce::MemoryBlock& blob)
+    {
+        blob.reset();
+        const auto xml = tree.createXml();
+        if (xml == nullptr)
+            return false;
+        juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+        return blob.getSize() > 0;
+    }
+
+    juce::ValueTree treeFromBinary (const juce::MemoryBlock& blob)
+    {
+        if (blob.isEmpty())
+            return {};
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+        if (xml == nullptr)
+            return {};
+        return juce::ValueTree::fromXml (*xml);
+    }
+
+    void applyFilterSentinelMigration (juce::ValueTree& tree)
+    {
+        if (! tree.isValid() || tree.hasProperty (sentinelsVersion))
+            return;
+        migrateFilterSentinels (tree);
+        tree.setProperty (sentinelsVersion, 1, nullptr);
+    }
+
+    void migrateFilterSentinels (juce::ValueTree node)
+    {
+        if (node.hasType (paramType))
+        {
+            const auto id = node[idProperty].toString();
+            const auto value = (float) (double) node[valueProperty];
+            if (id == ParamIds::outLowCutFreq && std::abs (value - 10.0f) <= 0.0001f)
+                node.setProperty (valueProperty, 0.0, nullptr);
+            else if (id == ParamIds::outHighCutFreq && std::abs (value - 20000.0f) <= 0.0001f)
+                node.setProperty (valueProperty, 20001.0, nullptr);
+        }
+        for (auto child : node)
+            migrateFilterSentinels (child);
+    }
+
+    bool decodeBase64Blob (const juce::String& text, juce::MemoryBlock& out, size_t maxBytes)
+    {
+        const auto dot = text.indexOfChar ('.');
+        if (dot < 0)
+            return false;
+
+        const auto countText = text.substring (0, dot).trim();
+        if (countText.isEmpty() || ! countText.containsOnly ("0123456789") || countText.length() > 12)
+            return false;
+
+        const auto count = (juce::uint64) countText.getLargeIntValue();
+        const auto payloadChars = (juce::uint64) (text.length() - dot - 1);
+        // Six bits per character: a count the text cannot hold is a forgery.
+        if (count > (juce::uint64) maxBytes || count > (payloadChars * 6 + 7) / 8)
+            return false;
+
+        juce::MemoryBlock decoded;
+        if (! decoded.fromBase64Encoding (countText + "." + text.substring (dot + 1)))
+            return false;
+        out.swapWith (decoded);
+        return true;
+    }
+}

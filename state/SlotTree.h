@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// Operations on parameter-state trees as they travel between the live state,
+// the A/B slot blobs and the host state. None of them uses an undo manager.
+namespace SlotTree
+{
+    // Removes every top-level "PARAM" child whose id is exactly `id`.
+    void removeParam (juce::ValueTree& tree, const juce::String& id);
+
+    // Drops what must never travel with a slot: an "isStateA" property and
+    // the bypass parameter.
+    void stripSlotProperties (juce::ValueTree& tree);
+
+    // Replaces `id` in `incoming` with a deep copy of the live one; false when
+    // the live tree has no such parameter.
+    bool keepParam (const juce::ValueTree& live, juce::ValueTree& incoming, const juce::String& id);
+
+    // Removes every "PARAM" node whose value is not a finite number, so that
+    // the parameter keeps its current value instead of becoming NaN.
+    void removeNonFiniteParams (juce::ValueTree& tree);
+
+    // Binary XML of the tree; false (and an empty blob) when no XML results.
+    bool stateToBinary (const juce::ValueTree& tree, juce::MemoryBlock& blob);
+
+    // Decodes a blob written by stateToBinary; an invalid tree when it does not decode.
+    juce::ValueTree treeFromBinary (const juce::MemoryBlock& blob);
+
+    // States written before the cut filters had OFF sentinels used 10 Hz
+    // (high-pass) and 20 kHz (low-pass) for "off"; rewrite those once.
+    void applyFilterSentinelMigration (juce::ValueTree& tree);
+    void migrateFilterSentinels (juce::ValueTree node);
+
+    // MemoryBlock's base64 text ("<byte count>.<data>") decoded into `out`
+    // only when the count is plausible for the text: never negative, never
+    // more than the text can hold, never above `maxBytes`.
+    bool decodeBase64Blob (const juce::String& text, juce::MemoryBlock& out, size_t maxBytes);
+}
