@@ -46,8 +46,9 @@ bool MorrowvaleQORAudioProcessor::loadBlobKeepingBypass (const juce::MemoryBlock
 
     SlotTree::applyFilterSentinelMigration (tree);
     SlotTree::stripSlotProperties (tree);
-    SlotTree::removeNonFiniteParams (tree);
-    SlotTree::keepParam (valueTreeState.copyState(), tree, ParamIds::bypassOn);
+    const auto live = valueTreeState.copyState();
+    SlotTree::keepLiveValuesForNonFinite (live, tree);
+    SlotTree::keepParam (live, tree, ParamIds::bypassOn);
     valueTreeState.replaceState (tree);
     requestUiUpdate();
     return true;

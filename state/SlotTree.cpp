@@ -51,16 +51,15 @@ namespace SlotTree
         return false;
     }
 
-    void removeNonFiniteParams (juce::ValueTree& tree)
+    void keepLiveValuesForNonFinite (const juce::ValueTree& live, juce::ValueTree& incoming)
     {
-        for (int i = tree.getNumChildren(); --i >= 0;)
-        {
-            auto child = tree.getChild (i);
+        juce::StringArray ids;
+        for (const auto& child : incoming)
             if (child.hasType (paramType) && ! valueIsFinite (child[valueProperty]))
-                tree.removeChild (i, nullptr);
-            else
-                removeNonFiniteParams (child);
-        }
+                ids.addIfNotAlreadyThere (child[idProperty].toString());
+
+        for (const auto& id : ids)
+            keepParam (live, incoming, id);
     }
 
     bool stateToBinary (const juce::ValueTree& tree, juce::MemoryBlock& blob)

@@ -17,9 +17,9 @@ namespace SlotTree
     // the live tree has no such parameter.
     bool keepParam (const juce::ValueTree& live, juce::ValueTree& incoming, const juce::String& id);
 
-    // Removes every "PARAM" node whose value is not a finite number, so that
-    // the parameter keeps its current value instead of becoming NaN.
-    void removeNonFiniteParams (juce::ValueTree& tree);
+    // Every top-level "PARAM" whose value is not a finite number takes the
+    // live value instead, so that no parameter ever becomes NaN or infinite.
+    void keepLiveValuesForNonFinite (const juce::ValueTree& live, juce::ValueTree& incoming);
 
     // Binary XML of the tree; false (and an empty blob) when no XML results.
     bool stateToBinary (const juce::ValueTree& tree, juce::MemoryBlock& blob);

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "engine/MorrowvaleQORAudioProcessor.h"
+
+#include <map>
+
+// Small helpers the processor-level tests share.
+namespace TestUtils
+{
+    inline void setReal (MorrowvaleQORAudioProcessor& p, const juce::String& id, float value)
+    {
+        auto* param = p.valueTreeState.getParameter (id);
+        param->setValueNotifyingHost (param->convertTo0to1 (value));
+    }
+
+    inline float real (MorrowvaleQORAudioProcessor& p, const juce::String& id)
+    {
+        return p.valueTreeState.getRawParameterValue (id)->load();
+    }
+
+    // The real values of all eleven parameters.
+    inline std::map<juce::String, float> snapshot (MorrowvaleQORAudioProcessor& p)
+    {
+        std::map<juce::String, float> values;
+        for (auto* id : ParamIds::hostOrder)
+            values[id] = real (p, id);
+        return values;
+    }
+
+    // A parameter-state blob as a slot stores it, built from the given values
+    // on top of a fresh processor's defaults.
+    inline juce::MemoryBlock stateBlob (const std::map<juce::String, float>& values,
+                                        const juce::String& type = "QORParamsV3_RESET",
+                                        bool withSentinelVersion = true)
+    {
+        juce::XmlElement root (type);
+        if (withSentinelVersion)
+            root.setAttribute ("filterOffSentinelsVersion", 1);
+        for (const auto& [id, value] : values)
+        {
+            auto* param = root.createNewChildElement ("PARAM");
+            param->setAttribute ("id", id);
+            param->setAttribute ("value", value);
+        }
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary (root, blob);
+        return blob;
+    }
+
+    // Delivers the processor's coalesced UI notification and its change
+    // message now, as the message loop would.
+    inline void deliverNotifications (MorrowvaleQORAudioProcessor& p)
+    {
+        p.handleUpdateNowIfNeeded();
+        p.dispatchPendingMessages();
+    }
+
+    struct ChangeCounter : juce::ChangeListener
+    {
+        explicit ChangeCounter (juce::ChangeBroadcaster& b) : broadcaster (b) { broadcaster.addChangeListener (this); }
+        ~ChangeCounter() override { broadcaster.removeChangeListener (this); }
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+        juce::ChangeBroadcaster& broadcaster;
+        int count = 0;
+    };
+}

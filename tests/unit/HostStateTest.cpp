@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include "state/SlotTree.h"
+#include "tests/support/ProcessorTestUtils.h"
+
+namespace
+{
+    using namespace TestUtils;
+    using Processor = MorrowvaleQORAudioProcessor;
+
+    std::unique_ptr<juce::XmlElement> savedXml (Processor& p)
+    {
+        juce::MemoryBlock state;
+        p.getStateInformation (state);
+        return juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    }
+
+    void restoreXml (Processor& p, const juce::XmlElement& xml)
+    {
+        juce::MemoryBlock state;
+        juce::AudioProcessor::copyXmlToBinary (xml, state);
+        p.setStateInformation (state.getData(), (int) state.getSize());
+    }
+
+    juce::String slotText (const std::map<juce::String, float>& values, bool withSentinelVersion = true)
+    {
+        return stateBlob (values, "QORParamsV3_RESET", withSentinelVersion).toBase64Encoding();
+    }
+
+    // Everything a host save carries, for comparing two instances.
+    struct Carried
+    {
+        explicit Carried (Processor& p)
+        {
+            p.getSlotBlob (0, blobA);
+            p.getSlotBlob (1, blobB);
+            names = { p.getSlotPresetName (0), p.getSlotPresetName (1) };
+            for (int s : { 0, 1 })
+            {
+                dirty[(size_t) s] = p.slotDirty[(size_t) s].load();
+                hasBaseline[(size_t) s] = p.slotHasBaseline[(size_t) s].load();
+                p.getSlotBaseline (s, baseline[(size_t) s]);
+            }
+            stateA = p.isStateA.load();
+            shortcuts = p.uiShortcutsEnabled.load();
+            live = snapshot (p);
+        }
+        bool operator== (const Carried& o) const
+        {
+            return blobA == o.blobA && blobB == o.blobB && names == o.names && dirty == o.dirty
+                && hasBaseline == o.hasBaseline && baseline == o.baseline && stateA == o.stateA
+                && shortcuts == o.shortcuts && live == o.live;
+        }
+        juce::MemoryBlock blobA, blobB;
+        std::array<juce::String, 2> names;
+        std::array<bool, 2> dirty {}, hasBaseline {};
+        std::array<std::vector<float>, 2> baseline;
+        bool stateA = true, shortcuts = true;
+        std::map<juce::String, float> live;
+    };
+
+    TEST (HostState, SaveAndRestoreReproducesEverything)
+    {
+        Processor a;
+        a.prepareToPlay (48000.0, 512);
+        setReal (a, "tubeMix", 35.0f);
+        a.captureBaseline (0);
+        setReal (a, "tubeMix", 45.0f);
+        a.switchToSlotB();
+        setReal (a, "outLowCutFreq", 120.0f);
+        setReal (a, "clipMode", 2.0f);
+        setReal (a, "bypassOn", 1.0f);
+        a.setSlotPresetName (0, "User/Warm");
+        a.setSlotPresetName (1, "Factory/Default");
+        a.uiShortcutsEnabled.store (false);
+        a.trafoDrivePercent.store (130.0f);
+
+        juce::MemoryBlock state;
+        a.getStateInformation (state);
+
+        Processor b;
+        b.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_TRUE (Carried (a) == Carried (b));
+        EXPECT_EQ (real (b, "outLowCutFreq"), 120.0f);
+        EXPECT_EQ (real (b, "bypassOn"), 1.0f);
+        EXPECT_TRUE (b.slotDirty[0].load());
+        EXPECT_EQ (b.getSlotPresetName (0), "User/Warm");
+        // Engine settings are not part of the host state.
+        EXPECT_EQ (b.trafoDrivePercent.load(), 100.0f);
+
+        b.switchToSlotA();
+        EXPECT_EQ (real (b, "tubeMix"), 45.0f);
+        EXPECT_TRUE (b.slotDirty[0].load());
+    }
+
+    TEST (HostState, BlobLayout)
+    {
+        Processor p;
+        const auto xml = savedXml (p);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getTagName(), "QORStateV3_RESET");
+        const juce::StringArray attributes { "isStateA", "uiShortcutsEnabled", "globalBypassOn", "pluginVersion" };
+        ASSERT_EQ (xml->getNumAttributes(), attributes.size());
+        for (int i = 0; i < attributes.size(); ++i)
+            EXPECT_EQ (xml->getAttributeName (i), attributes[i]);
+        EXPECT_EQ (xml->getStringAttribute ("pluginVersion"), "1.3.1");
+        EXPECT_EQ (xml->getChildElement (0)->getTagName(), "STATE_A");
+        EXPECT_EQ (xml->getChildElement (1)->getTagName(), "STATE_B");
+        EXPECT_EQ (xml->getChildElement (1)->getAllSubText(), "0.");
+        auto* ui = xml->getChildElement (2);
+        ASSERT_NE (ui, nullptr);
+        const juce::StringArray uiAttributes { "presetA", "presetB", "dirtyA", "dirtyB", "hasBaselineA",
+                                               "hasBaselineB", "baselineA01", "baselineB01" };
+        for (int i = 0; i < uiAttributes.size(); ++i)
+            EXPECT_EQ (ui->getAttributeName (i), uiAttributes[i]);
+        EXPECT_EQ (ui->getStringAttribute ("baselineA01"),
+                   "0.000000000,0.000000000,0.000000000,0.000000000,0.000000000,"
+                   "0.000000000,0.000000000,0.000000000,0.000000000,0.000000000");
+    }
+
+    struct ActiveCase { const char* value; bool stateA; };
+
+    TEST (HostState, RestoreReadsFlagsLeniently)
+    {
+        for (auto c : { ActiveCase { "yes", true }, { " True", true }, { "1", true }, { "0", false }, { "no", false },
+                        { "false", false }, { nullptr, true } })
+        {
+            Processor p;
+            juce::XmlElement xml ("qorstatev3_reset"); // the root is found ignoring case
+            if (c.value != nullptr)
+                xml.setAttribute ("isStateA", c.value);
+            xml.createNewChildElement ("STATE_A")->addTextElement (slotText ({ { "tapeMix", 10.0f } }));
+            xml.createNewChildElement ("STATE_B")->addTextElement (slotText ({ { "tapeMix", 20.0f } }));
+            restoreXml (p, xml);
+            EXPECT_EQ (p.isStateA.load(), c.stateA) << (c.value ? c.value : "(missing)");
+            EXPECT_EQ (real (p, "tapeMix"), c.stateA ? 10.0f : 20.0f);
+            EXPECT_TRUE (p.slotHasBaseline[(size_t) p.activeSlot()].load());
+        }
+    }
+
+    TEST (HostState, BypassFollowsTheStoredFlag)
+    {
+        for (bool stored : { false, true })
+        {
+            Processor p;
+            setReal (p, "bypassOn", stored ? 0.0f : 1.0f);
+            juce::XmlElement xml ("QORStateV3_RESET");
+            xml.setAttribute ("globalBypassOn", stored ? 1 : 0);
+            restoreXml (p, xml);
+            EXPECT_EQ (real (p, "bypassOn"), stored ? 1.0f : 0.0f);
+        }
+    }
+
+    TEST (HostState, MissingUiKeepsNamesAndMissingPresetBResets)
+    {
+        Processor p;
+        p.setSlotPresetName (0, "User/Keep");
+        p.setSlotPresetName (1, "User/KeepToo");
+        juce::XmlElement bare ("QORStateV3_RESET");
+        restoreXml (p, bare);
+        EXPECT_EQ (p.getSlotPresetName (0), "User/Keep");
+        EXPECT_EQ (p.getSlotPresetName (1), "User/KeepToo");
+
+        juce::XmlElement withUi ("QORStateV3_RESET");
+        withUi.createNewChildElement ("UI")->setAttribute ("presetA", "User/New");
+        restoreXml (p, withUi);
+        EXPECT_EQ (p.getSlotPresetName (0), "User/New");
+        EXPECT_EQ (p.getSlotPresetName (1), "Factory/Default");
+    }
+
+    struct BaselineCase { const char* text; std::vector<float> expected; };
+
+    TEST (HostState, BaselineText)
+    {
+        for (const auto& c : { BaselineCase { "0.1,0.2,0.3,0.4,0.5", { 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0, 0, 0, 0, 0 } },
+                               BaselineCase { "0.5,,0.25", { 0.5f, 0.25f, 0, 0, 0, 0, 0, 0, 0, 0 } },
+                               BaselineCase { "", { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 } },
+                               BaselineCase { "nan,inf,0.75", { 0, 0, 0.75f, 0, 0, 0, 0, 0, 0, 0 } } })
+        {
+            Processor p;
+            p.parseBaseline (1, c.text);
+            std::vector<float> values;
+            p.getSlotBaseline (1, values);
+            EXPECT_EQ (values, c.expected) << c.text;
+        }
+
+        Processor p;
+        p.setSlotMeta (0, "x", false, true, { 0.123456789f, 1.0f });
+        EXPECT_TRUE (p.formatBaseline (0).startsWith ("0.123456791,1.000000000,0.000000000"));
+    }
+
+    struct MigrationCase { float lowCut; float highCut; bool withVersion; float expectLow; float expectHigh; };
+
+    TEST (HostState, FilterSentinelMigration)
+    {
+        for (auto c : { MigrationCase { 10.00005f, 20000.0f, false, 0.0f, 20001.0f },
+                        { 10.001f, 19999.0f, false, 10.001f, 19999.0f },
+                        { 10.0f, 20000.0f, true, 10.0f, 20000.0f } })
+        {
+            auto tree = SlotTree::treeFromBinary (stateBlob ({ { "outLowCutFreq", c.lowCut }, { "outHighCutFreq", c.highCut } },
+                                                             "QORParamsV3_RESET", c.withVersion));
+            SlotTree::applyFilterSentinelMigration (tree);
+            EXPECT_EQ ((int) tree["filterOffSentinelsVersion"], 1);
+            EXPECT_FLOAT_EQ ((float) (double) tree.getChildWithProperty ("id", "outLowCutFreq")["value"], c.expectLow);
+            EXPECT_FLOAT_EQ ((float) (double) tree.getChildWithProperty ("id", "outHighCutFreq")["value"], c.expectHigh);
+        }
+
+        // Any present version, even 0, means the tree is current.
+        auto tree = SlotTree::treeFromBinary (stateBlob ({ { "outLowCutFreq", 10.0f } }, "QORParamsV3_RESET", false));
+        tree.setProperty ("filterOffSentinelsVersion", 0, nullptr);
+        SlotTree::applyFilterSentinelMigration (tree);
+        EXPECT_EQ ((int) tree["filterOffSentinelsVersion"], 0);
+        EXPECT_EQ ((double) tree.getChildWithProperty ("id", "outLowCutFreq")["value"], 10.0);
+
+        // A restore migrates both slots and loads the active one migrated.
+        Processor p;
+        juce::XmlElement xml ("QORStateV3_RESET");
+        xml.createNewChildElement ("STATE_A")->addTextElement (slotText ({ { "outLowCutFreq", 10.0f } }, false));
+        xml.createNewChildElement ("STATE_B")->addTextElement (slotText ({ { "outHighCutFreq", 20000.0f } }, false));
+        restoreXml (p, xml);
+        EXPECT_EQ (real (p, "outLowCutFreq"), 0.0f);
+        p.switchToSlotB();
+        EXPECT_EQ (real (p, "outHighCutFreq"), 20001.0f);
+    }
+
+    // A damaged or hostile blob changes nothing and throws nothing.
+    TEST (HostState, BadInputChangesNothing)
+    {
+        Processor reference;
+        reference.prepareToPlay (48000.0, 512);
+        setReal (reference, "toneTilt", 70.0f);
+        juce::MemoryBlock good;
+        reference.getStateInformation (good);
+
+        std::vector<juce::MemoryBlock> inputs;
+        inputs.emplace_back();
+        inputs.emplace_back (good.getData(), good.getSize() / 2);
+        inputs.emplace_back (good.getData(), 9);
+        juce::Random random (1234);
+        for (int i = 0; i < 40; ++i)
+        {
+            juce::MemoryBlock noise ((size_t) random.nextInt (600) + 1);
+            random.fillBitsRandomly (noise.getData(), noise.getSize());
+            inputs.push_back (noise);
+            auto flipped = good;
+            for (int k = 0; k < 4; ++k)
+                flipped[(size_t) random.nextInt ((int) flipped.getSize())] = (char) random.nextInt (256);
+            inputs.push_back (flipped);
+        }
+        {
+            auto wrongMagic = good;
+            wrongMagic[0] = 'X';
+            inputs.push_back (wrongMagic);
+        }
+        for (auto tag : { "SomethingElse", "QORParamsV3_RESET" })
+        {
+            juce::XmlElement foreign (tag);
+            foreign.createNewChildElement ("STATE_A")->addTextElement (slotText ({ { "tubeMix", 99.0f } }));
+            juce::MemoryBlock blob;
+            juce::AudioProcessor::copyXmlToBinary (foreign, blob);
+            inputs.push_back (blob);
+        }
+
+        for (const auto& input : inputs)
+        {
+            Processor p;
+            p.prepareToPlay (48000.0, 512);
+            setReal (p, "toneTilt", 30.0f);
+            const auto before = snapshot (p);
+            EXPECT_NO_THROW (p.setStateInformation (input.getData(), (int) input.getSize()));
+            for (auto* id : ParamIds::hostOrder)
+                EXPECT_TRUE (std::isfinite (real (p, id)));
+            // Random bytes almost never decode; a flipped byte inside the XML
+            // text may still restore a valid state, but never a broken one.
+            if (juce::AudioProcessor::getXmlFromBinary (input.getData(), (int) input.getSize()) == nullptr)
+                EXPECT_EQ (snapshot (p), before);
+        }
+    }
+
+    struct SlotTextCase { const char* text; bool keepsOld; };
+
+    // Forged byte counts: never a bad_alloc, never a huge allocation, and the
+    // slot keeps what it had.
+    TEST (HostState, ForgedSlotTextsKeepTheSlot)
+    {
+        const auto good = slotText ({ { "tubeMix", 10.0f } });
+        const auto payload = good.fromFirstOccurrenceOf (".", false, false);
+        for (auto c : { SlotTextCase { "-5.abcd", true }, { "-2147483648.", true }, { "99999999999.AAAA", true },
+                        { "2147483647.AAAA", true }, { "4000000000.AAAA", true }, { "12", true }, { "x.AAAA", true },
+                        { " 12 .AAAA", true } })
+        {
+            Processor p;
+            p.prepareToPlay (48000.0, 512);
+            juce::MemoryBlock before;
+            p.getSlotBlob (1, before);
+
+            juce::XmlElement xml ("QORStateV3_RESET");
+            xml.createNewChildElement ("STATE_B")->addTextElement (c.text);
+            EXPECT_NO_THROW (restoreXml (p, xml));
+            juce::MemoryBlock after;
+            p.getSlotBlob (1, after);
+            EXPECT_EQ (before, after) << c.text;
+        }
+
+        // The genuine text still decodes.
+        Processor p;
+        juce::XmlElement xml ("QORStateV3_RESET");
+        xml.createNewChildElement ("STATE_A")->addTextElement (good);
+        restoreXml (p, xml);
+        EXPECT_EQ (real (p, "tubeMix"), 10.0f);
+        EXPECT_FALSE (payload.isEmpty());
+    }
+
+    TEST (HostState, ForeignSlotTypeIsNeverInstalledAsTheLiveState)
+    {
+        Processor p;
+        juce::XmlElement xml ("QORStateV3_RESET");
+        xml.createNewChildElement ("STATE_A")->addTextElement (stateBlob ({ { "tubeMix", 80.0f } }, "Intruder").toBase64Encoding());
+        restoreXml (p, xml);
+        EXPECT_EQ (p.valueTreeState.state.getType().toString(), "QORParamsV3_RESET");
+        EXPECT_EQ (real (p, "tubeMix"), 0.0f);
+        setReal (p, "tubeMix", 12.0f);
+        EXPECT_EQ (p.valueTreeState.copyState().getChildWithProperty ("id", "tubeMix")["value"].toString(), "12.0");
+    }
+}
