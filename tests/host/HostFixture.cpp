@@ -43,4 +43,37 @@ namespace QorHost
                 return p;
         return nullptr;
     }
+
+    juce::MemoryBlock componentState (juce::AudioPluginInstance& instance)
+    {
+        juce::MemoryBlock hostState;
+        instance.getStateInformation (hostState);
+        juce::MemoryBlock component;
+        if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+            if (auto* element = xml->getChildByName ("IComponent"))
+                component.fromBase64Encoding (element->getAllSubText());
+        return component;
+    }
+
+    void restoreComponentState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& component)
+    {
+        juce::XmlElement xml ("VST3PluginState");
+        xml.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
+        juce::MemoryBlock hostState;
+        juce::AudioProcessor::copyXmlToBinary (xml, hostState);
+        instance.setStateInformation (hostState.getData(), (int) hostState.getSize());
+    }
+
+    std::unique_ptr<juce::XmlElement> pluginStateXml (juce::AudioPluginInstance& instance)
+    {
+        const auto component = componentState (instance);
+        return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
+    }
+
+    void restorePluginStateXml (juce::AudioPluginInstance& instance, const juce::XmlElement& xml)
+    {
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary (xml, blob);
+        restoreComponentState (instance, blob);
+    }
 }

@@ -16,4 +16,14 @@ namespace QorHost
     // id they were declared with), or null.
     juce::AudioProcessorParameter* parameter (juce::AudioPluginInstance&, const juce::String& id);
     juce::String parameterId (juce::AudioProcessorParameter&);
+
+    // The plug-in's own state, as the VST3 component hands it to the host
+    // (JUCE's host keeps it base64-encoded under "IComponent"), and its
+    // restore through the same path.
+    juce::MemoryBlock componentState (juce::AudioPluginInstance&);
+    void restoreComponentState (juce::AudioPluginInstance&, const juce::MemoryBlock&);
+
+    // The plug-in's state blob decoded as XML, and restoring one.
+    std::unique_ptr<juce::XmlElement> pluginStateXml (juce::AudioPluginInstance&);
+    void restorePluginStateXml (juce::AudioPluginInstance&, const juce::XmlElement&);
 }

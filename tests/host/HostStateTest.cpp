@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include "tests/host/HostFixture.h"
+
+namespace
+{
+    enum HostIndex { bypassOn = 0, inputGain = 1, outLowCutFreq = 4, clipMode = 7, toneTilt = 8, tubeMix = 9, tapeMix = 10 };
+
+    // A slot blob in the plug-in's own form, built by the host side from a
+    // saved one with some values changed (or the sentinel version dropped).
+    juce::String editedSlot (const juce::String& base64, std::map<juce::String, juce::String> values,
+                             bool dropSentinelVersion = false)
+    {
+        juce::MemoryBlock blob;
+        blob.fromBase64Encoding (base64);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+        if (xml == nullptr)
+            return {};
+        if (dropSentinelVersion)
+            xml->removeAttribute ("filterOffSentinelsVersion");
+        for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+            if (values.count (param->getStringAttribute ("id")) > 0)
+                param->setAttribute ("value", values[param->getStringAttribute ("id")]);
+        juce::MemoryBlock edited;
+        juce::AudioProcessor::copyXmlToBinary (*xml, edited);
+        return edited.toBase64Encoding();
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> preparedInstance()
+    {
+        auto plugin = QorHost::load();
+        if (plugin != nullptr)
+            plugin->prepareToPlay (48000.0, 512);
+        return plugin;
+    }
+
+    TEST (HostState, BothSlotsAndTheirMetadataSurviveAProjectReload)
+    {
+        auto first = preparedInstance();
+        ASSERT_NE (first, nullptr);
+        auto& params = first->getParameters();
+        params[inputGain]->setValueNotifyingHost (0.75f);  // +12 dB
+        params[tubeMix]->setValueNotifyingHost (0.4f);
+        params[clipMode]->setValueNotifyingHost (1.0f);
+
+        auto saved = QorHost::pluginStateXml (*first);
+        ASSERT_NE (saved, nullptr);
+        EXPECT_EQ (saved->getTagName(), "QORStateV3_RESET");
+        EXPECT_EQ (saved->getStringAttribute ("isStateA"), "1");
+        EXPECT_EQ (saved->getStringAttribute ("pluginVersion"), "1.3.1");
+
+        // The user switches to B, which holds other settings, names it and
+        // bypasses; the project remembers all of it.
+        const auto slotA = saved->getChildByName ("STATE_A")->getAllSubText();
+        EXPECT_FALSE (saved->getChildByName ("STATE_B")->getAllSubText().startsWith ("0."));
+        saved->setAttribute ("isStateA", "0");
+        saved->setAttribute ("uiShortcutsEnabled", "0");
+        saved->setAttribute ("globalBypassOn", "1");
+        saved->getChildByName ("STATE_B")->deleteAllTextElements();
+        saved->getChildByName ("STATE_B")->addTextElement (editedSlot (slotA, { { "tapeMix", "65.0" }, { "tubeMix", "5.0" } }));
+        auto* ui = saved->getChildByName ("UI");
+        ui->setAttribute ("presetA", "User/Bright");
+        ui->setAttribute ("presetB", "Factory/Default");
+        ui->setAttribute ("dirtyA", "1");
+        ui->setAttribute ("hasBaselineA", "1");
+        ui->setAttribute ("baselineA01", "0.500000000,0.500000000,0.500000000,0.250000000,0.000000000,"
+                                         "0.500000000,1.000000000,1.000000000,0.000000000,1.000000000");
+
+        auto second = preparedInstance();
+        ASSERT_NE (second, nullptr);
+        QorHost::restorePluginStateXml (*second, *saved);
+
+        auto& restored = second->getParameters();
+        EXPECT_NEAR (restored[tapeMix]->getValue(), 0.65f, 1.0e-6f);
+        EXPECT_NEAR (restored[tubeMix]->getValue(), 0.05f, 1.0e-6f);
+        EXPECT_NEAR (restored[inputGain]->getValue(), 0.75f, 1.0e-6f);
+        EXPECT_EQ (restored[bypassOn]->getValue(), 1.0f);
+
+        // Saved again, the second instance carries exactly what it was given.
+        const auto again = QorHost::pluginStateXml (*second);
+        ASSERT_NE (again, nullptr);
+        for (auto* attribute : { "isStateA", "uiShortcutsEnabled", "globalBypassOn" })
+            EXPECT_EQ (again->getStringAttribute (attribute), saved->getStringAttribute (attribute)) << attribute;
+        for (auto* slot : { "STATE_A", "STATE_B" })
+            EXPECT_EQ (again->getChildByName (slot)->getAllSubText(), saved->getChildByName (slot)->getAllSubText()) << slot;
+        auto* uiAgain = again->getChildByName ("UI");
+        ASSERT_NE (uiAgain, nullptr);
+        for (int i = 0; i < ui->getNumAttributes(); ++i)
+        {
+            const auto name = ui->getAttributeName (i);
+            if (name != "hasBaselineB" && name != "baselineB01") // B gains a baseline when it becomes active
+                EXPECT_EQ (uiAgain->getStringAttribute (name), ui->getAttributeValue (i)) << name;
+        }
+        EXPECT_EQ (uiAgain->getStringAttribute ("hasBaselineB"), "1");
+    }
+
+    TEST (HostState, ForeignRootChangesNothing)
+    {
+        auto plugin = preparedInstance();
+        ASSERT_NE (plugin, nullptr);
+        plugin->getParameters()[toneTilt]->setValueNotifyingHost (0.9f);
+        const auto before = QorHost::componentState (*plugin);
+
+        auto foreign = QorHost::pluginStateXml (*plugin);
+        foreign->setTagName ("SomeOtherPlugin");
+        foreign->getChildByName ("STATE_A")->deleteAllTextElements();
+        QorHost::restorePluginStateXml (*plugin, *foreign);
+
+        EXPECT_NEAR (plugin->getParameters()[toneTilt]->getValue(), 0.9f, 1.0e-6f);
+        EXPECT_EQ (QorHost::componentState (*plugin), before);
+    }
+
+    juce::XmlElement slotXml (const juce::XmlElement& state, const char* tag)
+    {
+        juce::MemoryBlock blob;
+        blob.fromBase64Encoding (state.getChildByName (tag)->getAllSubText());
+        auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+        return xml != nullptr ? *xml : juce::XmlElement ("none");
+    }
+
+    void setSlotText (juce::XmlElement& state, const char* tag, const juce::XmlElement& slot)
+    {
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary (slot, blob);
+        auto* child = state.getChildByName (tag);
+        child->deleteAllTextElements();
+        child->addTextElement (blob.toBase64Encoding());
+    }
+
+    struct Migration { const char* storedLowCut; const char* storedVersion; double keptLowCut; int keptVersion; };
+
+    // Slots saved before the cut filters had OFF sentinels are rewritten on
+    // restore; the inactive slot shows it when the project is saved again.
+    TEST (HostState, OldCutFilterValuesMigrateOnRestore)
+    {
+        for (auto c : { Migration { "10.00005", nullptr, 0.0, 1 }, { "10.001", nullptr, 10.001, 1 }, { "10.0", "0", 10.0, 0 } })
+        {
+            auto plugin = preparedInstance();
+            ASSERT_NE (plugin, nullptr);
+            auto state = QorHost::pluginStateXml (*plugin);
+            auto old = slotXml (*state, "STATE_B");
+            old.removeAttribute ("filterOffSentinelsVersion");
+            if (c.storedVersion != nullptr)
+                old.setAttribute ("filterOffSentinelsVersion", c.storedVersion);
+            for (auto* param : old.getChildWithTagNameIterator ("PARAM"))
+                if (param->getStringAttribute ("id") == "outLowCutFreq")
+                    param->setAttribute ("value", c.storedLowCut);
+            setSlotText (*state, "STATE_B", old);
+
+            QorHost::restorePluginStateXml (*plugin, *state);
+            const auto migrated = slotXml (*QorHost::pluginStateXml (*plugin), "STATE_B");
+            EXPECT_EQ (migrated.getIntAttribute ("filterOffSentinelsVersion", -1), c.keptVersion) << c.storedLowCut;
+            for (auto* param : migrated.getChildWithTagNameIterator ("PARAM"))
+                if (param->getStringAttribute ("id") == "outLowCutFreq")
+                    EXPECT_NEAR (param->getDoubleAttribute ("value"), c.keptLowCut, 1.0e-9) << c.storedLowCut;
+        }
+    }
+}
