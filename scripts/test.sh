@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Builds everything (plug-in, tests, benchmarks) and runs every test. Tests
-# that need a display get a private Xvfb server.
+# Builds everything (plug-in, tests, benchmarks) and runs every test, then the
+# concurrency tests again under ThreadSanitizer. Tests that need a display get
+# a private Xvfb server.
+#   QOR_SKIP_SANITIZERS=1   run only the plain build's tests
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-build=$("$root/scripts/configure.sh")
 export CCACHE_BASEDIR="$root"
-cmake --build "$build" --parallel "$(nproc)"
+jobs=$(nproc)
+
+build=$("$root/scripts/configure.sh")
+cmake --build "$build" --parallel "$jobs"
 
 xvfb_pid=""
 if [ -z "${DISPLAY:-}" ]; then
@@ -18,5 +22,16 @@ if [ -z "${DISPLAY:-}" ]; then
   sleep 1
 fi
 
-cd "$build"
-ctest --output-on-failure --timeout 900 -j "$(nproc)"
+status=0
+(cd "$build" && ctest --output-on-failure --timeout 900 -j "$jobs") || status=1
+
+if [ -z "${QOR_SKIP_SANITIZERS:-}" ]; then
+  tsan=$(QOR_BUILD_DIR="$root/build-tsan" QOR_BUILD_TYPE=RelWithDebInfo "$root/scripts/configure.sh" \
+         -DQOR_SANITIZE=thread -DQOR_BUILD_BENCH=OFF)
+  cmake --build "$tsan" --target qor_unit_tests --parallel "$jobs"
+  echo "ThreadSanitizer: concurrency tests"
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    "$root/tests/run-isolated.sh" "$tsan/tests/qor_unit_tests" --gtest_filter='*Concurrency*' || status=1
+fi
+
+exit $status
