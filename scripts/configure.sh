@@ -10,5 +10,7 @@ args=(-S "$root" -B "$build" -DCMAKE_BUILD_TYPE="${QOR_BUILD_TYPE:-Release}")
 [ -n "${QOR_JUCE_DIR:-}" ] && args+=(-DQOR_JUCE_DIR="$QOR_JUCE_DIR")
 [ -n "${QOR_AAX_SDK_PATH:-}" ] && args+=(-DQOR_AAX_SDK_PATH="$QOR_AAX_SDK_PATH")
 export CCACHE_BASEDIR="$root"
+# JUCE builds its helper tool at configure time with a plain "cmake --build".
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 cmake "${args[@]}" "$@" >/dev/null
 echo "$build"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds everything (plug-in, tests, benchmarks) and runs every test, then the
-# concurrency tests again under ThreadSanitizer. Tests that need a display get
-# a private Xvfb server.
+# Builds everything (plug-in, tests, benchmarks) and runs every test; then
+# the same tests and the fuzz targets in an AddressSanitizer + UB sanitizer
+# build (clang), and the concurrency tests under ThreadSanitizer. Tests that
+# need a display get a private Xvfb server.
 #   QOR_SKIP_SANITIZERS=1   run only the plain build's tests
+#   QOR_FUZZ_SECONDS        time per fuzz target (default 60)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -22,16 +24,31 @@ if [ -z "${DISPLAY:-}" ]; then
   sleep 1
 fi
 
-status=0
-(cd "$build" && ctest --output-on-failure --timeout 900 -j "$jobs") || status=1
+passed=0; failed=0
+stage() {  # stage <name> <command...>: runs one stage of the test run and counts it
+  local name=$1; shift
+  echo "== $name"
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "== $name: FAILED"; fi
+}
+
+stage "tests" bash -c "cd '$build' && ctest --output-on-failure --timeout 900 -j $jobs"
 
 if [ -z "${QOR_SKIP_SANITIZERS:-}" ]; then
-  tsan=$(QOR_BUILD_DIR="$root/build-tsan" QOR_BUILD_TYPE=RelWithDebInfo "$root/scripts/configure.sh" \
+  asan=$(CC=clang CXX=clang++ QOR_BUILD_DIR="$root/build-asan" "$root/scripts/configure.sh" \
+         -DQOR_SANITIZE=address,undefined -DQOR_FUZZ=ON -DQOR_BUILD_BENCH=OFF)
+  # The build itself loads the plug-in (to write its VST3 module info).
+  ASAN_OPTIONS=detect_leaks=0 cmake --build "$asan" --parallel "$jobs"
+  stage "tests under AddressSanitizer + UndefinedBehaviorSanitizer" \
+    bash -c "cd '$asan' && UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure --timeout 1800 -j $jobs"
+  stage "fuzzing" "$root/scripts/fuzz.sh" "${QOR_FUZZ_SECONDS:-60}"
+
+  tsan=$(QOR_BUILD_DIR="$root/build-tsan" "$root/scripts/configure.sh" \
          -DQOR_SANITIZE=thread -DQOR_BUILD_BENCH=OFF)
   cmake --build "$tsan" --target qor_unit_tests --parallel "$jobs"
-  echo "ThreadSanitizer: concurrency tests"
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    "$root/tests/run-isolated.sh" "$tsan/tests/qor_unit_tests" --gtest_filter='*Concurrency*' || status=1
+    stage "concurrency tests under ThreadSanitizer" \
+    "$root/tests/run-isolated.sh" "$tsan/tests/qor_unit_tests" --gtest_filter='*Concurrency*'
 fi
 
-exit $status
+echo "Stages: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,61 @@
+#include "tests/fuzz/FuzzSupport.h"
+
+// Writes the seed corpora of the fuzz targets: states, presets, names and
+// texts that the plug-in itself produces or a user would type.
+namespace
+{
+    void write (const juce::File& folder, const juce::String& name, const void* data, size_t size)
+    {
+        folder.createDirectory();
+        folder.getChildFile (name).replaceWithData (data, size);
+    }
+
+    void writeText (const juce::File& folder, const juce::String& name, const juce::String& text)
+    {
+        write (folder, name, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    }
+
+    void hostStates (const juce::File& folder)
+    {
+        MorrowvaleQORAudioProcessor p;
+        p.prepareToPlay (48000.0, 64);
+        juce::MemoryBlock state;
+        p.getStateInformation (state);
+        write (folder, "fresh", state.getData(), state.getSize());
+
+        p.valueTreeState.getParameter ("tubeMix")->setValueNotifyingHost (0.7f);
+        p.valueTreeState.getParameter ("outLowCutFreq")->setValueNotifyingHost (0.3f);
+        p.captureBaseline (0);
+        p.switchToSlotB();
+        p.valueTreeState.getParameter ("bypassOn")->setValueNotifyingHost (1.0f);
+        p.getStateInformation (state);
+        write (folder, "slot-b-bypassed", state.getData(), state.getSize());
+
+        if (auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()))
+        {
+            const auto text = xml->toString();
+            write (folder, "as-text.xml", text.toRawUTF8(), text.getNumBytesAsUTF8());
+        }
+    }
+
+    void cutFilterTexts (const juce::File& folder)
+    {
+        int i = 0;
+        for (auto* text : { "OFF", " off ", "440.6", "10", "20000", "20001", "5", "abc", "1e5", "-3", "nan", "1000 Hz" })
+            writeText (folder, "text" + juce::String (i++), text);
+    }
+}
+
+int main (int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        std::fprintf (stderr, "usage: qor_fuzz_seeds <corpus root>\n");
+        return 2;
+    }
+    FuzzSupport::initialiseJuce();
+    const juce::File root (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
+    hostStates (root.getChildFile ("host_state"));
+    cutFilterTexts (root.getChildFile ("cut_filter_text"));
+    return 0;
+}

@@ -1,0 +1,38 @@
+#include "tests/fuzz/FuzzSupport.h"
+
+// Hands arbitrary bytes to the host-state restore, as a damaged project file
+// would. A restore must leave every parameter finite and in range, and what
+// it leaves must save and restore to the same parameters.
+namespace
+{
+    MorrowvaleQORAudioProcessor* processor = nullptr;
+    MorrowvaleQORAudioProcessor* second = nullptr;
+}
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    FuzzSupport::initialiseJuce();
+    processor = new MorrowvaleQORAudioProcessor();
+    second = new MorrowvaleQORAudioProcessor();
+    processor->prepareToPlay (48000.0, 64);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    processor->setStateInformation (data, (int) size);
+    FuzzSupport::checkParameters (*processor);
+
+    juce::MemoryBlock saved;
+    processor->getStateInformation (saved);
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+    FuzzSupport::checkParameters (*second);
+    for (auto* id : ParamIds::hostOrder)
+    {
+        const auto a = processor->valueTreeState.getRawParameterValue (id)->load();
+        const auto b = second->valueTreeState.getRawParameterValue (id)->load();
+        if (! juce::exactlyEqual (a, b))
+            FuzzSupport::fail ("saved state does not restore", juce::String (id) + ": " + juce::String (a) + " vs " + juce::String (b));
+    }
+    return 0;
+}
