@@ -51,8 +51,6 @@ public:
     PresetResult ensurePresetParentWritable (const juce::File& target) const;
     PresetResult writePresetFile (const juce::File& target);
 
-    juce::File findPresetFile (const juce::String& reference) const;
-
 private:
     juce::AudioProcessorValueTreeState& valueTreeState;
 
