@@ -83,6 +83,13 @@ bool PresetManager::applyParamValues (const juce::ValueTree& tree)
     juce::Array<juce::ValueTree> nodes;
     collectParamNodes (tree, nodes);
 
+    // The parameter tree copies parameter changes into its state only on a
+    // timer. Until then a parameter's value object may still hold an older
+    // value, and writing that same value would change nothing; copying the
+    // state brings every value object up to date first.
+    if (! nodes.isEmpty())
+        valueTreeState.copyState();
+
     bool applied = false;
     for (const auto& node : nodes)
     {

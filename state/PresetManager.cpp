@@ -148,7 +148,7 @@ void PresetManager::installFactoryPresets()
 
     for (const auto& fileName : fileNames)
     {
-        const auto target = factory.getChildFile (fileName);
+        const auto target = PresetPaths::childInside (factory, fileName);
         const auto overwrite = fileName.equalsIgnoreCase ("Default.kel");
 
         // Resource names are formed from bare file names, so it is the second
