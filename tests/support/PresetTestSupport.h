@@ -44,6 +44,12 @@ namespace PresetTest
         { "Vox Tube Saturation.kel", "Vox_Tube_Saturation_kel", 605 },
     };
 
+    // How every saved preset starts: the declaration, an empty line and the
+    // root start tag, with CR LF line ends.
+    inline const juce::String savedFormHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                                              "\r\n"
+                                              "<QORParamsV3_RESET filterOffSentinelsVersion=\"1\">\r\n";
+
     // The preset root below a per-user application-data folder.
     inline juce::File presetRootUnder (const juce::File& userApplicationData, const juce::String& product = "Qor")
     {

@@ -48,9 +48,7 @@ namespace
         juce::MemoryBlock bytes;
         ASSERT_TRUE (file.loadFileAsData (bytes));
         EXPECT_EQ (bytes.toString(),
-                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-                   "\r\n"
-                   "<QORParamsV3_RESET filterOffSentinelsVersion=\"1\">\r\n"
+                   PresetTest::savedFormHead +
                    "  <PARAM id=\"bypassOn\" value=\"0.0\"/>\r\n"
                    "  <PARAM id=\"clipMode\" value=\"1.0\"/>\r\n"
                    "  <PARAM id=\"globalMix\" value=\"100.0\"/>\r\n"

@@ -108,9 +108,7 @@ namespace
     TEST (FactoryPresets, SavedFormByteForByte)
     {
         EXPECT_EQ (resourceText ("Vox_Presence_kel"),
-                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-                   "\r\n"
-                   "<QORParamsV3_RESET filterOffSentinelsVersion=\"1\">\r\n"
+                   PresetTest::savedFormHead +
                    "  <PARAM id=\"bypassOn\" value=\"0.0\"/>\r\n"
                    "  <PARAM id=\"clipMode\" value=\"1.0\"/>\r\n"
                    "  <PARAM id=\"globalMix\" value=\"100.0\"/>\r\n"
@@ -129,8 +127,6 @@ namespace
     // throughout, the declaration and an empty line, ascending ids.
     TEST (FactoryPresets, EveryOtherPresetIsInTheSavedForm)
     {
-        const juce::String head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
-                                  "<QORParamsV3_RESET filterOffSentinelsVersion=\"1\">\r\n";
         const juce::StringArray allIds { "bypassOn", "clipMode", "globalMix", "inputGain", "outHighCutFreq",
                                          "outLowCutFreq", "outputGain", "tapeMix", "toneTilt", "trafoOn", "tubeMix" };
 
@@ -140,7 +136,7 @@ namespace
                 continue;
 
             const auto text = resourceText (p.resourceName);
-            EXPECT_TRUE (text.startsWith (head)) << p.fileName;
+            EXPECT_TRUE (text.startsWith (PresetTest::savedFormHead)) << p.fileName;
             EXPECT_TRUE (text.endsWith ("</QORParamsV3_RESET>\r\n")) << p.fileName;
             EXPECT_EQ (text.replace ("\r\n", "").indexOfAnyOf ("\r\n"), -1) << p.fileName << ": a bare line end";
 
