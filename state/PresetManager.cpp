@@ -43,8 +43,8 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state, const j
 
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state, const juce::String& name,
                               PresetEnvironment env)
-    : valueTreeState (state),
-      presetRoot (presetRootFor (env.userApplicationData, name)),
+    : presetRoot (presetRootFor (env.userApplicationData, name)),
+      valueTreeState (state),
       productName (name),
       environment (withDefaults (std::move (env)))
 {

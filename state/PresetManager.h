@@ -51,15 +51,12 @@ public:
     PresetResult ensurePresetParentWritable (const juce::File& target) const;
     PresetResult writePresetFile (const juce::File& target);
 
-private:
-    juce::AudioProcessorValueTreeState& valueTreeState;
-
-public:
     // Per-user application data / "Kelvane" / product / "Presets"; the empty
     // File when the system reports no per-user application-data folder.
     const juce::File presetRoot;
 
 private:
+    juce::AudioProcessorValueTreeState& valueTreeState;
     const juce::String productName;
     const PresetEnvironment environment;
 

@@ -116,7 +116,9 @@ namespace
     {
         MorrowvaleQORAudioProcessor processor;
         PresetTest::Sandbox sandbox;
-        const juce::File fileSystemRoot ("/");
+        auto fileSystemRoot = sandbox.base;
+        while (fileSystemRoot.getParentDirectory() != fileSystemRoot)
+            fileSystemRoot = fileSystemRoot.getParentDirectory();
         const auto before = PresetTest::fileNamesIn (fileSystemRoot);
         const auto kelvaneExisted = fileSystemRoot.getChildFile ("Kelvane").exists();
 
