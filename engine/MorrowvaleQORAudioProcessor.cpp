@@ -14,9 +14,14 @@ MorrowvaleQORAudioProcessor::MorrowvaleQORAudioProcessor()
     // states without this property are migrated on restore.
     valueTreeState.state.setProperty ("filterOffSentinelsVersion", 1, nullptr);
 
-    // Preset library: the preset manager and the "Factory/Default" load
-    // belong here, between the sentinel property and the slot names.
+    // Creates the preset folders, migrates older presets and installs the
+    // factory presets.
+    presetManager = std::make_unique<PresetManager> (valueTreeState, "Qor");
     trafoDrivePercent.store (100.0f);
+
+    const auto defaultPreset = presetManager->findPresetFile (defaultPresetReference());
+    if (defaultPreset.existsAsFile())
+        presetManager->loadPresetFile (defaultPreset);
 
     setSlotPresetName (0, defaultPresetReference());
     setSlotPresetName (1, defaultPresetReference());

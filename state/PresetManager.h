@@ -2,16 +2,65 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// The preset library on disk: folders, migration, factory install, name
-// cleaning, lookup, loading and saving.
+#include "state/PresetResult.h"
+
+#include <functional>
+
+// Where the preset library lives and how write access is judged. The
+// processor uses the system's folders; tests point the bases at temporary
+// folders so that nothing touches a real home or the all-users folder.
+struct PresetEnvironment
+{
+    juce::File userApplicationData;   // empty when the system reports none
+    juce::File commonApplicationData;
+    std::function<bool (const juce::File&)> hasWriteAccess;
+
+    static PresetEnvironment system();
+};
+
+// The preset library on disk. Construction creates the folders, migrates
+// presets from the folders older versions used and installs the factory
+// presets; afterwards the object cleans names, looks presets up, loads them
+// into the live parameters and saves user presets.
 class PresetManager
 {
 public:
     PresetManager (juce::AudioProcessorValueTreeState& state, const juce::String& productName);
+    PresetManager (juce::AudioProcessorValueTreeState& state, const juce::String& productName,
+                   PresetEnvironment environment);
 
+    // Folders, legacy migration and factory install -----------------------
+    juce::Array<juce::File> findLegacyPresetRoots() const;
+    static void copyLegacyPresetTree (const juce::File& source, const juce::File& target);
+    void migrateLegacyLoosePresets (const juce::File& legacyRoot);
+    void installFactoryPresets();
+    bool writeResourceToFile (const juce::String& resourcePath, const juce::File& target, bool overwrite);
+    static juce::String resourceNameForPath (const juce::String& path);
+
+    // Names, lookup and loading ---------------------------------------------
+    static juce::String sanitisePresetName (const juce::String& name);
     juce::File findPresetFile (const juce::String& reference) const;
+    void loadPresetFile (const juce::File& file);
+    static void collectParamNodes (const juce::ValueTree& tree, juce::Array<juce::ValueTree>& nodes);
+    bool applyParamValues (const juce::ValueTree& tree);
+    juce::File userPresetFile (const juce::String& name) const;
+
+    // Saving user presets ---------------------------------------------------
+    PresetResult saveUserPreset (const juce::String& name, juce::String& referenceOut, juce::String& fullPathOut);
+    juce::File resolvePresetPath (const juce::String& reference) const;
+    PresetResult ensurePresetParentWritable (const juce::File& target) const;
+    PresetResult writePresetFile (const juce::File& target);
+
+    // Per-user application data / "Kelvane" / product / "Presets"; the empty
+    // File when the system reports no per-user application-data folder.
+    const juce::File presetRoot;
 
 private:
     juce::AudioProcessorValueTreeState& valueTreeState;
-    juce::String productName;
+    const juce::String productName;
+    const PresetEnvironment environment;
+
+    bool liesInPresetFolders (const juce::File&) const;
+
+    JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };

@@ -1,0 +1,123 @@
+#include "state/PresetManager.h"
+
+#include <cmath>
+#include <optional>
+
+// Applying a preset file to the live parameters.
+
+namespace
+{
+    const juce::Identifier paramType ("PARAM");
+
+    // The number a PARAM's value text stands for, as the parameter would
+    // receive it. Text that does not start with a number reads as 0; a value
+    // that is NaN or infinite as a 32-bit float gives nothing, so it can
+    // never reach a parameter.
+    std::optional<float> finiteValue (const juce::String& trimmedText)
+    {
+        const auto value = (float) trimmedText.getDoubleValue();
+        if (! std::isfinite (value))
+            return std::nullopt;
+        return value;
+    }
+
+    void removeNonFiniteValues (juce::ValueTree& tree)
+    {
+        juce::Array<juce::ValueTree> nodes;
+        PresetManager::collectParamNodes (tree, nodes);
+        for (auto& node : nodes)
+        {
+            const auto text = node.getProperty ("value").toString().trim();
+            if (text.isNotEmpty() && ! finiteValue (text).has_value())
+                node.getParent().removeChild (node, nullptr);
+        }
+    }
+}
+
+void PresetManager::loadPresetFile (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return;
+
+    const auto xml = juce::XmlDocument (file).getDocumentElement();
+    if (xml == nullptr)
+        return;
+
+    auto loaded = juce::ValueTree::fromXml (*xml);
+    if (! loaded.isValid())
+        return;
+
+    const auto liveType = valueTreeState.state.getType();
+    if (loaded.getType() != liveType)
+    {
+        // A foreign root is trusted only inside the preset folders.
+        if (! liesInPresetFolders (file))
+            return;
+
+        juce::ValueTree rerooted (liveType);
+        rerooted.copyPropertiesAndChildrenFrom (loaded, nullptr);
+        loaded = rerooted;
+    }
+
+    loaded.removeProperty ("isStateA", nullptr);
+
+    // Dropped before anything is applied, so that neither the values nor the
+    // whole-state replacement below can hand a parameter NaN or infinity.
+    removeNonFiniteValues (loaded);
+
+    if (! applyParamValues (loaded))
+        valueTreeState.replaceState (loaded);
+}
+
+void PresetManager::collectParamNodes (const juce::ValueTree& tree, juce::Array<juce::ValueTree>& nodes)
+{
+    if (tree.hasType (paramType))
+        nodes.add (tree);
+
+    for (const auto& child : tree)
+        collectParamNodes (child, nodes);
+}
+
+bool PresetManager::applyParamValues (const juce::ValueTree& tree)
+{
+    juce::Array<juce::ValueTree> nodes;
+    collectParamNodes (tree, nodes);
+
+    // The parameter tree copies parameter changes into its state only on a
+    // timer. Until then a parameter's value object may still hold an older
+    // value, and writing that same value would change nothing; copying the
+    // state brings every value object up to date first.
+    if (! nodes.isEmpty())
+        valueTreeState.copyState();
+
+    bool applied = false;
+    for (const auto& node : nodes)
+    {
+        const auto id = node.getProperty ("id").toString().trim();
+        if (id.isEmpty() || valueTreeState.getParameter (id) == nullptr)
+            continue;
+
+        const auto text = node.getProperty ("value").toString().trim();
+        if (text.isEmpty())
+            continue;
+
+        const auto value = finiteValue (text);
+        if (! value.has_value())
+            continue;
+
+        valueTreeState.getParameterAsValue (id).setValue (juce::var (*value));
+        applied = true;
+    }
+    return applied;
+}
+
+bool PresetManager::liesInPresetFolders (const juce::File& file) const
+{
+    if (file.isAChildOf (presetRoot))
+        return true;
+
+    for (const auto& legacyRoot : findLegacyPresetRoots())
+        if (file.isAChildOf (legacyRoot))
+            return true;
+    return false;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// File-system helpers of the preset library that keep every path it forms
+// inside the folder it was formed under.
+namespace PresetPaths
+{
+    // `base` followed by the "/"-separated components of `relativePath`, one
+    // at a time. Empty and "." components are ignored; a ".." component or one
+    // that starts with "~" (an absolute path to the framework on POSIX) gives
+    // the empty File, and so does a result that does not lie inside `base`.
+    juce::File childInside (const juce::File& base, const juce::String& relativePath);
+
+    bool hasPresetExtension (const juce::String& fileName);
+
+    // The preset files in `folder` (and below it when `recursive`), matched on
+    // ".kel" ignoring case. Linked folders are followed only where that does
+    // not lead back into a folder already being scanned.
+    juce::Array<juce::File> findPresetFiles (const juce::File& folder, bool recursive);
+
+    // Copies `source` to `destination` unless the destination already exists
+    // as a file; creates the destination's folder when it is missing.
+    void copyWithoutOverwriting (const juce::File& source, const juce::File& destination);
+}

@@ -1,0 +1,105 @@
+#include "state/PresetManager.h"
+
+#include "state/PresetPaths.h"
+#include "state/TemporaryFileWrite.h"
+
+// Saving the live parameters as a user preset.
+
+namespace
+{
+    PresetResult failure (int code, const char* message)
+    {
+        return { code, message };
+    }
+
+    const char* const folderErrorText = "Failed to create preset parent directory.";
+}
+
+PresetResult PresetManager::saveUserPreset (const juce::String& name, juce::String& referenceOut,
+                                            juce::String& fullPathOut)
+{
+    referenceOut = {};
+    fullPathOut = {};
+
+    const auto cleaned = sanitisePresetName (name);
+    if (cleaned.isEmpty())
+        return failure (PresetResult::invalidName, "Preset name cannot be empty.");
+
+    // No per-user application-data folder, so no library to save into.
+    if (presetRoot == juce::File())
+        return failure (PresetResult::folderError, folderErrorText);
+
+    const auto reference = "User/" + cleaned;
+    const auto target = resolvePresetPath (reference);
+    if (target == juce::File())
+        return failure (PresetResult::invalidName, "Invalid user preset path.");
+
+    auto result = writePresetFile (target);
+    if (! result.wasOk())
+        return result;
+
+    if (! (target.existsAsFile() && target.getSize() > 0))
+        return failure (PresetResult::commitError, "Preset file missing after save.");
+
+    referenceOut = reference;
+    fullPathOut = target.getFullPathName();
+    return {};
+}
+
+juce::File PresetManager::resolvePresetPath (const juce::String& reference) const
+{
+    auto text = reference.trim();
+    if (text.isEmpty())
+        return {};
+    if (text.endsWithIgnoreCase (".kel"))
+        text = text.dropLastCharacters (4);
+
+    text = text.replaceCharacter ('\\', '/');
+    while (text.startsWithChar ('/'))
+        text = text.substring (1);
+
+    if (text.contains ("..") || text.containsChar (':'))
+        return {};
+    if (! text.startsWithIgnoreCase ("Factory/") && ! text.startsWithIgnoreCase ("User/"))
+        return {};
+
+    return PresetPaths::childInside (presetRoot, text + ".kel");
+}
+
+PresetResult PresetManager::ensurePresetParentWritable (const juce::File& target) const
+{
+    const auto parent = target.getParentDirectory();
+    if (! parent.isDirectory() && parent.createDirectory().failed())
+        return failure (PresetResult::folderError, folderErrorText);
+
+    if (! environment.hasWriteAccess (target.existsAsFile() ? target : parent))
+        return failure (PresetResult::noWriteAccess, "Write access denied for preset target.");
+    return {};
+}
+
+PresetResult PresetManager::writePresetFile (const juce::File& target)
+{
+    auto result = ensurePresetParentWritable (target);
+    if (! result.wasOk())
+        return result;
+
+    auto state = valueTreeState.copyState();
+    state.removeProperty ("isStateA", nullptr);
+
+    const auto xml = state.createXml();
+    if (xml == nullptr)
+        return failure (PresetResult::serialiseError, "Could not serialise preset state.");
+
+    using Outcome = TemporaryFileWrite::Outcome;
+    switch (TemporaryFileWrite::write (target, 0, 32768, [&] (juce::OutputStream& out) { xml->writeTo (out); }))
+    {
+        case Outcome::openFailed:   return failure (PresetResult::tempFileError, "Failed to open temporary preset file.");
+        case Outcome::writeFailed:  return failure (PresetResult::writeError, "Failed while writing temporary preset file.");
+        case Outcome::commitFailed: return failure (PresetResult::commitError, "Failed to replace preset target with temporary file.");
+        case Outcome::ok:           break;
+    }
+
+    if (target.existsAsFile() && target.getSize() > 0)
+        return {};
+    return failure (PresetResult::commitError, "Preset file missing after commit.");
+}

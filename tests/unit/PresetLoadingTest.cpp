@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include "engine/MorrowvaleQORAudioProcessor.h"
+#include "state/CompiledResources.h"
+#include "tests/support/PresetTestSupport.h"
+#include "tests/support/ProcessorTestUtils.h"
+
+#include <cmath>
+
+namespace
+{
+    using TestUtils::real;
+    using TestUtils::setReal;
+
+    class PresetLoading : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            manager = std::make_unique<PresetManager> (processor.valueTreeState, "Qor", sandbox.environment());
+            setReal (processor, "tubeMix", 40.0f);
+            setReal (processor, "tapeMix", 30.0f);
+            setReal (processor, "trafoOn", 0.0f);
+        }
+
+        juce::File write (const juce::String& path, const juce::String& text)
+        {
+            const auto file = sandbox.root().getChildFile (path);
+            PresetTest::writeText (file, text);
+            return file;
+        }
+
+        MorrowvaleQORAudioProcessor processor;
+        PresetTest::Sandbox sandbox;
+        std::unique_ptr<PresetManager> manager;
+    };
+
+    struct ValueCase
+    {
+        const char* text;
+        float expected;   // NaN: the parameter keeps its value
+    };
+
+    TEST_F (PresetLoading, ValueTexts)
+    {
+        const auto keep = std::numeric_limits<float>::quiet_NaN();
+        for (const auto& c : { ValueCase { "12.5", 12.5f }, ValueCase { " 7 ", 7.0f }, ValueCase { "abc", 0.0f },
+                               ValueCase { "3abc", 3.0f }, ValueCase { "", keep }, ValueCase { "   ", keep },
+                               ValueCase { "nan", keep }, ValueCase { "NaN", keep }, ValueCase { "inf", keep },
+                               ValueCase { "-inf", keep }, ValueCase { "1e999", keep }, ValueCase { "1e39", keep } })
+        {
+            setReal (processor, "tubeMix", 40.0f);
+            manager->loadPresetFile (write ("User/Case.kel", PresetTest::presetXml ({ { "tubeMix", c.text },
+                                                                                        { "tapeMix", "55" } })));
+            EXPECT_FLOAT_EQ (real (processor, "tubeMix"), std::isnan (c.expected) ? 40.0f : c.expected) << "'" << c.text << "'";
+            EXPECT_FLOAT_EQ (real (processor, "tapeMix"), 55.0f) << "'" << c.text << "'";
+            setReal (processor, "tapeMix", 30.0f);
+        }
+    }
+
+    std::map<juce::String, float> layoutDefaults (MorrowvaleQORAudioProcessor& p)
+    {
+        std::map<juce::String, float> values;
+        for (auto* id : ParamIds::hostOrder)
+        {
+            auto* param = p.valueTreeState.getParameter (id);
+            values[id] = param->convertFrom0to1 (param->getDefaultValue());
+        }
+        return values;
+    }
+
+    // With nothing usable the whole state is replaced (every parameter the
+    // new state does not name goes back to its default), but a non-finite
+    // value must not reach a parameter that way either.
+    TEST_F (PresetLoading, OnlyNonFiniteValuesReachNoParameter)
+    {
+        manager->loadPresetFile (write ("User/Bad.kel", PresetTest::presetXml ({ { "tubeMix", "nan" },
+                                                                                 { "inputGain", "-inf" } })));
+        EXPECT_EQ (TestUtils::snapshot (processor), layoutDefaults (processor));
+    }
+
+    TEST_F (PresetLoading, IdsAndNodes)
+    {
+        manager->loadPresetFile (write ("User/Ids.kel",
+            "<QORParamsV3_RESET>"
+            "  <PARAM id=\"tubeMix\" value=\"10\"/>"
+            "  <PARAM id=\" tubeMix \" value=\"20\"/>"        // trimmed; the later node wins
+            "  <PARAM id=\"pushOn\" value=\"1\"/>"            // names no parameter
+            "  <PARAM id=\"\" value=\"1\"/>"
+            "  <GROUP><PARAM id=\"inputGain\" value=\"-3\"/></GROUP>"   // found at any depth
+            "</QORParamsV3_RESET>"));
+
+        EXPECT_FLOAT_EQ (real (processor, "tubeMix"), 20.0f);
+        EXPECT_FLOAT_EQ (real (processor, "inputGain"), -3.0f);
+        EXPECT_FLOAT_EQ (real (processor, "tapeMix"), 30.0f);   // not in the file: kept
+        EXPECT_FALSE (processor.valueTreeState.state.getChildWithProperty ("id", "pushOn").isValid());
+    }
+
+    TEST_F (PresetLoading, CompiledInMyPresetSkipsItsUnknownIdAndKeepsTrafo)
+    {
+        int size = 0;
+        const auto* data = CompiledResources::getNamedResource ("My_Preset_kel", size);
+        ASSERT_NE (data, nullptr);
+        const auto file = sandbox.root().getChildFile ("Factory/My Preset.kel");
+        file.replaceWithData (data, (size_t) size);
+
+        manager->loadPresetFile (file);
+        EXPECT_FLOAT_EQ (real (processor, "trafoOn"), 0.0f);
+        EXPECT_FLOAT_EQ (real (processor, "tubeMix"), 0.0f);
+        EXPECT_FLOAT_EQ (real (processor, "tapeMix"), 0.0f);
+    }
+
+    TEST_F (PresetLoading, ForeignRootOnlyInsideThePresetFolders)
+    {
+        const auto foreign = PresetTest::presetXml ({ { "tubeMix", "33" } }, "SomethingElse");
+
+        const auto outside = sandbox.base.getChildFile ("outside/Foreign.kel");
+        PresetTest::writeText (outside, foreign);
+        manager->loadPresetFile (outside);
+        EXPECT_FLOAT_EQ (real (processor, "tubeMix"), 40.0f);
+
+        const auto legacy = sandbox.legacyRoot (sandbox.common).getChildFile ("Foreign.kel");
+        PresetTest::writeText (legacy, PresetTest::presetXml ({ { "tubeMix", "22" } }, "SomethingElse"));
+        manager->loadPresetFile (legacy);
+        EXPECT_FLOAT_EQ (real (processor, "tubeMix"), 22.0f);
+
+        manager->loadPresetFile (write ("User/Foreign.kel", foreign));
+        EXPECT_FLOAT_EQ (real (processor, "tubeMix"), 33.0f);
+        EXPECT_EQ (processor.valueTreeState.state.getType().toString(), "QORParamsV3_RESET");
+    }
+
+    TEST_F (PresetLoading, UnreadableFilesChangeNothing)
+    {
+        const auto before = TestUtils::snapshot (processor);
+        const auto stateBefore = processor.valueTreeState.state.createXml()->toString();
+
+        manager->loadPresetFile (sandbox.root().getChildFile ("User/Missing.kel"));
+        manager->loadPresetFile (sandbox.root().getChildFile ("User"));
+        manager->loadPresetFile (write ("User/Broken.kel", "<QORParamsV3_RESET><PARAM id=\"tubeMix\" value=\"1\""));
+        manager->loadPresetFile (write ("User/Empty.kel", ""));
+        manager->loadPresetFile ({});
+
+        EXPECT_EQ (TestUtils::snapshot (processor), before);
+        EXPECT_EQ (processor.valueTreeState.state.createXml()->toString(), stateBefore);
+    }
+
+    TEST_F (PresetLoading, NoUsableParamReplacesTheWholeState)
+    {
+        manager->loadPresetFile (write ("User/Bare.kel", "<QORParamsV3_RESET marker=\"7\" isStateA=\"1\">"
+                                                         "<PARAM id=\"nothing\" value=\"1\"/></QORParamsV3_RESET>"));
+
+        const auto& state = processor.valueTreeState.state;
+        EXPECT_EQ ((int) state.getProperty ("marker"), 7);
+        EXPECT_FALSE (state.hasProperty ("isStateA"));
+        EXPECT_EQ (TestUtils::snapshot (processor), layoutDefaults (processor));
+    }
+}

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "engine/MorrowvaleQORAudioProcessor.h"
+#include "tests/support/PresetTestSupport.h"
+
+namespace
+{
+    struct NameCase
+    {
+        juce::String typed;
+        juce::String cleaned;   // empty: rejected
+    };
+
+    TEST (PresetNames, Cleaning)
+    {
+        const juce::String x63 = juce::String::repeatedString ("x", 63);
+        const juce::String e64 = juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), 64);
+
+        const NameCase cases[] = {
+            { "  My Preset.KEL  ", "My Preset" },
+            { "Name.kel.kel", "Name.kel" },
+            { "a:b/c\td", "a b c d" },
+            { "A  \t\n B", "A B" },
+            { "Bass\"*<>?\\|Line", "Bass Line" },
+            { "\"*/:<>?\\|", "" },
+            { "...", "" },
+            { ". . .", "" },
+            { ".kel", "" },
+            { "Trailing. . ", "Trailing" },
+            { "Mix.v2", "Mix.v2" },
+            { "a..b", "a..b" },
+            { "lower UPPER", "lower UPPER" },
+            { juce::String::repeatedString ("y", 70), juce::String::repeatedString ("y", 64) },
+            { x63 + " tail", x63 },
+            { x63 + ".tail", x63 },
+            { e64 + "abc", e64 },   // 64 characters, not 64 bytes
+            { "con", "" },
+            { "Con.preset", "" },
+            { "COM1", "" },
+            { "lpt9", "" },
+            { "LPT1.old", "" },
+            { "PRN", "" },
+            { "aux", "" },
+            { "NUL.kel", "" },
+            { "COM0", "COM0" },
+            { "COM10", "COM10" },
+            { "CONSOLE", "CONSOLE" },
+            { "Con Preset", "Con Preset" },
+            { "~draft", "~draft" },   // a fine name; only paths refuse it
+        };
+
+        for (const auto& c : cases)
+            EXPECT_EQ (PresetManager::sanitisePresetName (c.typed), c.cleaned) << "'" << c.typed << "'";
+    }
+
+    // A library with presets in every place a reference can resolve to.
+    class PresetLookup : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            manager = std::make_unique<PresetManager> (processor.valueTreeState, "Qor", sandbox.environment());
+            for (const auto* path : { "Factory/Default.kel", "User/My Preset.kel", "My Preset.kel", "Loose.kel",
+                                      "User/Sub/Deep.kel" })
+                PresetTest::writeText (root().getChildFile (path), "x");
+
+            // Legacy files placed after construction, so nothing migrates them.
+            for (const auto* path : { "User/Old.kel", "LegacyLoose.kel", "User/OnlyThere.kel", "Loose.kel" })
+                PresetTest::writeText (sandbox.legacyRoot (sandbox.user).getChildFile (path), "x");
+            PresetTest::writeText (sandbox.legacyRoot (sandbox.common).getChildFile ("Shared.kel"), "x");
+        }
+
+        juce::File root() const { return sandbox.root(); }
+
+        MorrowvaleQORAudioProcessor processor;
+        PresetTest::Sandbox sandbox;
+        std::unique_ptr<PresetManager> manager;
+    };
+
+    TEST_F (PresetLookup, References)
+    {
+        const auto legacy = sandbox.legacyRoot (sandbox.user);
+        struct Case { juce::String reference; juce::File expected; bool exists; };
+        const Case cases[] = {
+            { "Factory/Default", root().getChildFile ("Factory/Default.kel"), true },
+            { "  /Factory\\Default.KEL ", root().getChildFile ("Factory/Default.kel"), true },
+            { "//Factory/./Default", root().getChildFile ("Factory/Default.kel"), true },
+            { "My Preset", root().getChildFile ("User/My Preset.kel"), true },          // the user folder first
+            { "Loose", root().getChildFile ("Loose.kel"), true },                       // the current root before a legacy one
+            { "User/Sub/Deep", root().getChildFile ("User/Sub/Deep.kel"), true },
+            { "Old", legacy.getChildFile ("User/Old.kel"), true },
+            { "LegacyLoose", legacy.getChildFile ("LegacyLoose.kel"), true },
+            { "User/OnlyThere", legacy.getChildFile ("User/OnlyThere.kel"), true },
+            { "Shared", sandbox.legacyRoot (sandbox.common).getChildFile ("Shared.kel"), true },
+            { "Nothing", root().getChildFile ("Nothing.kel"), false },
+            { "User/Nothing", root().getChildFile ("User/Nothing.kel"), false },
+            { "", {}, false },
+            { "   ", {}, false },
+            { "../x", {}, false },
+            { "Factory/../../x", {}, false },
+            { "a..b", {}, false },
+            { "C:/x", {}, false },
+            { "User/a:b", {}, false },
+            { "~", {}, false },
+            { "~root", {}, false },
+            { "~/x", {}, false },
+            { "User/~x", {}, false },
+        };
+
+        for (const auto& c : cases)
+        {
+            const auto found = manager->findPresetFile (c.reference);
+            EXPECT_EQ (found, c.expected) << "'" << c.reference << "'";
+            EXPECT_EQ (found.existsAsFile(), c.exists) << "'" << c.reference << "'";
+        }
+    }
+
+    // Letter case in a reference matters exactly as much as the file system
+    // lets it.
+    TEST_F (PresetLookup, LetterCaseFollowsTheFileSystem)
+    {
+        const auto found = manager->findPresetFile ("factory\\default.KEL");
+        EXPECT_EQ (found.existsAsFile(), ! juce::File::areFileNamesCaseSensitive());
+        EXPECT_TRUE (found.isAChildOf (root()));
+    }
+
+    TEST_F (PresetLookup, UserPresetFile)
+    {
+        EXPECT_EQ (manager->userPresetFile ("  My Preset.kel "), root().getChildFile ("User/My Preset.kel"));
+        EXPECT_EQ (manager->userPresetFile ("New: One"), root().getChildFile ("User/New One.kel"));
+        EXPECT_EQ (manager->userPresetFile ("***"), juce::File());
+        EXPECT_EQ (manager->userPresetFile ("~draft"), juce::File());
+    }
+}
+
+namespace
+{
+    // "~" names a home folder to the framework. Such a component is refused
+    // even where it would lead back inside the library.
+    TEST (PresetLookupInHome, TildeComponentsAreRefused)
+    {
+        MorrowvaleQORAudioProcessor processor;
+        const auto& manager = *processor.presetManager;
+        const juce::File home ("~");
+        ASSERT_TRUE (manager.presetRoot.isAChildOf (home));
+        ASSERT_TRUE (manager.presetRoot.getChildFile ("Factory/Default.kel").existsAsFile());
+
+        const auto viaHome = "User/~/" + manager.presetRoot.getRelativePathFrom (home) + "/Factory/Default";
+        EXPECT_EQ (manager.findPresetFile (viaHome), juce::File());
+        EXPECT_EQ (manager.resolvePresetPath (viaHome), juce::File());
+    }
+}
