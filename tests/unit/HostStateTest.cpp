@@ -273,7 +273,9 @@ namespace
             // Random bytes almost never decode; a flipped byte inside the XML
             // text may still restore a valid state, but never a broken one.
             if (juce::AudioProcessor::getXmlFromBinary (input.getData(), (int) input.getSize()) == nullptr)
+            {
                 EXPECT_EQ (snapshot (p), before);
+            }
         }
     }
 

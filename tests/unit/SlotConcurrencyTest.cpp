@@ -55,7 +55,8 @@ namespace
                 p.getStateInformation (state);
                 const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
                 ++saves;
-                if (xml == nullptr || tubeMixIn (*xml, "STATE_A") != 10.0f || tubeMixIn (*xml, "STATE_B") != 20.0f)
+                if (xml == nullptr || ! juce::exactlyEqual (tubeMixIn (*xml, "STATE_A"), 10.0f)
+                    || ! juce::exactlyEqual (tubeMixIn (*xml, "STATE_B"), 20.0f))
                     ++mixedSaves;
             }
         });

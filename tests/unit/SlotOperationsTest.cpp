@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "state/PresetManager.h"
 #include "state/SlotTree.h"
 #include "tests/support/ProcessorTestUtils.h"
 
@@ -257,6 +258,29 @@ namespace
         p.getSlotBaseline (1, baseline);
         const std::vector<float> expected { 1.0f, 0.0f, 0.25f, 0, 0, 0, 0, 0, 0, 0 };
         EXPECT_EQ (baseline, expected);
+    }
+
+    // Slot names are checked against the preset library; the processor's
+    // constructor installed the factory presets into the test's own home.
+    TEST (SlotOperations, SetSlotMetaValidatesTheName)
+    {
+        Processor p;
+        ASSERT_NE (p.presetManager, nullptr);
+        const auto userFile = p.presetManager->presetRoot.getChildFile ("User/Mine.kel");
+        ASSERT_TRUE (userFile.replaceWithText ("<QORParamsV3_RESET/>"));
+
+        struct Case { const char* given; const char* stored; };
+        for (auto c : { Case { "  User/Mine ", "User/Mine" }, { "Mine", "Mine" }, { "Factory/Default", "Factory/Default" },
+                        { "User/Gone", "Factory/Default" }, { "", "Factory/Default" }, { "../../etc/passwd", "Factory/Default" } })
+        {
+            p.setSlotMeta (1, c.given, false, false, {});
+            EXPECT_EQ (p.getSlotPresetName (1), c.stored) << c.given;
+        }
+
+        ASSERT_TRUE (p.presetManager->presetRoot.getChildFile ("Factory/Default.kel").deleteFile());
+        p.setSlotMeta (0, "User/Gone", false, false, {});
+        EXPECT_EQ (p.getSlotPresetName (0), "Default");
+        userFile.deleteFile();
     }
 
     TEST (SlotOperations, FiveOperationsSendOneChangeMessage)
