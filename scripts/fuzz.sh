@@ -11,6 +11,10 @@ seconds=${1:-60}
 build=${QOR_FUZZ_BUILD_DIR:-$root/build-asan}
 jobs=${QOR_FUZZ_JOBS:-$(nproc)}
 
+# The fuzz targets link the shared sanitizer runtime (the plug-in module
+# needs it) after libFuzzer's own libraries.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+
 targets=$(cd "$build/tests/fuzz" && ls qor_fuzz_* | grep -v seeds)
 corpus="$build/fuzz-corpus"
 artifacts="$build/fuzz-artifacts"

@@ -24,6 +24,11 @@ if [ -z "${DISPLAY:-}" ]; then
   sleep 1
 fi
 
+# Every sanitizer report fails the run; known harmless reports inside JUCE are
+# listed in tests/sanitizers/.
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/tests/sanitizers/ubsan.supp"
+export ASAN_OPTIONS="detect_leaks=1"
+
 passed=0; failed=0
 stage() {  # stage <name> <command...>: runs one stage of the test run and counts it
   local name=$1; shift
@@ -39,7 +44,7 @@ if [ -z "${QOR_SKIP_SANITIZERS:-}" ]; then
   # The build itself loads the plug-in (to write its VST3 module info).
   ASAN_OPTIONS=detect_leaks=0 cmake --build "$asan" --parallel "$jobs"
   stage "tests under AddressSanitizer + UndefinedBehaviorSanitizer" \
-    bash -c "cd '$asan' && UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure --timeout 1800 -j $jobs"
+    bash -c "cd '$asan' && ctest --output-on-failure --timeout 1800 -j $jobs"
   stage "fuzzing" "$root/scripts/fuzz.sh" "${QOR_FUZZ_SECONDS:-60}"
 
   tsan=$(QOR_BUILD_DIR="$root/build-tsan" "$root/scripts/configure.sh" \

@@ -1,4 +1,5 @@
 #include "state/PresetManager.h"
+#include "state/SafeXml.h"
 
 #include <cmath>
 #include <optional>
@@ -39,7 +40,7 @@ void PresetManager::loadPresetFile (const juce::File& file)
     if (! file.existsAsFile())
         return;
 
-    const auto xml = juce::XmlDocument (file).getDocumentElement();
+    const auto xml = SafeXml::fromFile (file);
     if (xml == nullptr)
         return;
 

@@ -1,5 +1,6 @@
 #include "engine/MorrowvaleQORAudioProcessor.h"
 
+#include "state/SafeXml.h"
 #include "state/SlotTree.h"
 
 // The host state: both A/B slots with their metadata, the active slot, the
@@ -63,7 +64,7 @@ void MorrowvaleQORAudioProcessor::setStateInformation (const void* data, int siz
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = SafeXml::fromBinary (data, sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (rootTag))
         return;
 

@@ -1,6 +1,7 @@
 #include "state/SlotTree.h"
 
 #include "engine/ParameterIds.h"
+#include "state/SafeXml.h"
 
 #include <cmath>
 
@@ -76,7 +77,7 @@ namespace SlotTree
     {
         if (blob.isEmpty())
             return {};
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+        const auto xml = SafeXml::fromBinary (blob.getData(), (int) blob.getSize());
         if (xml == nullptr)
             return {};
         return juce::ValueTree::fromXml (*xml);

@@ -1,4 +1,5 @@
 #include "engine/CutFilterRanges.h"
+#include "state/SafeXml.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,10 @@ namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    // Typed names and texts reach the plug-in as Unicode text, never as raw
+    // bytes; only well-formed UTF-8 stands for them here.
+    if (size > 4096 || ! SafeXml::isValidUtf8 (data, size))
+        return 0;
     const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
 
     const auto hpf = hpfTextToValue (text);

@@ -1,3 +1,4 @@
+#include "state/CompiledResources.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 // Writes the seed corpora of the fuzz targets: states, presets, names and
@@ -38,6 +39,27 @@ namespace
         }
     }
 
+    void presetFiles (const juce::File& folder)
+    {
+        for (const juce::String name : CompiledResources::sourceFileNames)
+        {
+            if (! name.endsWithIgnoreCase (".kel"))
+                continue;
+            int size = 0;
+            const auto resource = name.replaceCharacters (". ", "__");
+            if (auto* data = CompiledResources::getNamedResource (resource.toRawUTF8(), size))
+                write (folder, resource, data, (size_t) size);
+        }
+    }
+
+    void presetNames (const juce::File& folder)
+    {
+        int i = 0;
+        for (auto* text : { "My Preset", "  My Preset.KEL  ", "Factory/Default", "factory\\default.kel", "User/Warm",
+                            "con", "COM1", "a:b/c\td", "../x", "~/x", "....", "Vox Presence" })
+            writeText (folder, "name" + juce::String (i++), text);
+    }
+
     void cutFilterTexts (const juce::File& folder)
     {
         int i = 0;
@@ -53,9 +75,11 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "usage: qor_fuzz_seeds <corpus root>\n");
         return 2;
     }
-    FuzzSupport::initialiseJuce();
+    juce::ScopedJuceInitialiser_GUI juce;
     const juce::File root (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
     hostStates (root.getChildFile ("host_state"));
     cutFilterTexts (root.getChildFile ("cut_filter_text"));
+    presetFiles (root.getChildFile ("preset_file"));
+    presetNames (root.getChildFile ("preset_name"));
     return 0;
 }

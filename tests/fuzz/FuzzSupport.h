@@ -9,9 +9,12 @@
 // invariant that no parameter is ever non-finite or outside its range.
 namespace FuzzSupport
 {
+    // Fuzz targets end through exit() with their processors alive, so the
+    // runtime is never shut down behind them.
     inline void initialiseJuce()
     {
-        static juce::ScopedJuceInitialiser_GUI juce;
+        static auto* juce = new juce::ScopedJuceInitialiser_GUI();
+        juce::ignoreUnused (juce);
     }
 
     [[noreturn]] inline void fail (const char* what, const juce::String& detail)

@@ -247,6 +247,16 @@ namespace
                 flipped[(size_t) random.nextInt ((int) flipped.getSize())] = (char) random.nextInt (256);
             inputs.push_back (flipped);
         }
+        // Text that ends inside a UTF-8 sequence once made the XML reader run
+        // past the end of the block (found by fuzzing).
+        for (const char* text : { "<QORStateV3_RESET a=\"\xf0", "<QORStateV3_RESET a=\"\xfa\x46\xf3\"/>", "\xe2\x82" })
+        {
+            juce::MemoryOutputStream out;
+            out.writeInt (0x21324356);
+            out.writeInt ((int) std::strlen (text));
+            out.write (text, std::strlen (text));
+            inputs.push_back (out.getMemoryBlock());
+        }
         {
             auto wrongMagic = good;
             wrongMagic[0] = 'X';

@@ -140,6 +140,13 @@ namespace
         manager->loadPresetFile (write ("User/Empty.kel", ""));
         manager->loadPresetFile ({});
 
+        // Malformed UTF-8 never reaches the XML reader, which would read past
+        // the end of the text.
+        const char broken[] = "<QORParamsV3_RESET><PARAM id=\"tubeMix\" value=\"1\xf0";
+        const auto binary = sandbox.root().getChildFile ("User/Binary.kel");
+        binary.replaceWithData (broken, sizeof (broken) - 1);
+        manager->loadPresetFile (binary);
+
         EXPECT_EQ (TestUtils::snapshot (processor), before);
         EXPECT_EQ (processor.valueTreeState.state.createXml()->toString(), stateBefore);
     }

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// XML from bytes the plug-in does not control (host state, preset files).
+// JUCE's string classes assume well-formed UTF-8 and read past the end of
+// malformed text, so every byte sequence is checked before it becomes text.
+namespace SafeXml
+{
+    // Strict UTF-8: every continuation byte in place, no overlong forms, no
+    // surrogates, nothing above U+10FFFF. (The framework's own check lets
+    // malformed continuation bytes through.)
+    bool isValidUtf8 (const void* data, size_t size);
+
+    // The framework's binary XML form (AudioProcessor::copyXmlToBinary);
+    // null when the bytes are not that form or the text is not valid UTF-8.
+    std::unique_ptr<juce::XmlElement> fromBinary (const void* data, int sizeInBytes);
+
+    // The document element of an XML file of at most maxBytes; null when the
+    // file cannot be read, is larger, is not valid UTF-8 or does not parse.
+    std::unique_ptr<juce::XmlElement> fromFile (const juce::File& file, juce::int64 maxBytes = 4 << 20);
+}

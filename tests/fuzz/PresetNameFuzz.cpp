@@ -1,0 +1,66 @@
+#include "state/PresetManager.h"
+#include "state/SafeXml.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+// Typed preset names and preset references: a cleaned name is safe and stays
+// valid, and no name or reference ever leads outside the preset folders,
+// neither for lookup nor for a save.
+namespace
+{
+    MorrowvaleQORAudioProcessor* processor = nullptr;
+
+    bool insideAPresetRoot (const PresetManager& presets, const juce::File& file)
+    {
+        if (file.isAChildOf (presets.presetRoot))
+            return true;
+        for (const auto& legacy : presets.findLegacyPresetRoots())
+            if (file.isAChildOf (legacy))
+                return true;
+        return false;
+    }
+}
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    FuzzSupport::initialiseJuce();
+    processor = new MorrowvaleQORAudioProcessor();
+    if (processor->presetManager == nullptr || processor->presetManager->presetRoot == juce::File())
+        FuzzSupport::fail ("no preset library", "HOME must point at a writable folder");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    auto& presets = *processor->presetManager;
+    // Typed names and texts reach the plug-in as Unicode text, never as raw
+    // bytes; only well-formed UTF-8 stands for them here.
+    if (size > 4096 || ! SafeXml::isValidUtf8 (data, size))
+        return 0;
+    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
+
+    // A cleaned name stays a valid name (cleaning it again may drop one more
+    // ".kel", which is how names are meant to work).
+    const auto cleaned = PresetManager::sanitisePresetName (text);
+    if (cleaned.isNotEmpty() && PresetManager::sanitisePresetName (cleaned).isEmpty())
+        FuzzSupport::fail ("a cleaned name is refused", text);
+    if (cleaned.length() > 64 || cleaned.containsAnyOf ("/\\:*?\"<>|"))
+        FuzzSupport::fail ("cleaned name not safe", cleaned);
+
+    const auto found = presets.findPresetFile (text);
+    if (found != juce::File() && ! insideAPresetRoot (presets, found))
+        FuzzSupport::fail ("lookup left the preset folders", text + " -> " + found.getFullPathName());
+
+    const auto userFile = presets.userPresetFile (text);
+    if (userFile != juce::File() && ! userFile.isAChildOf (presets.presetRoot.getChildFile ("User")))
+        FuzzSupport::fail ("user preset outside the user folder", text + " -> " + userFile.getFullPathName());
+
+    juce::String reference, path;
+    if (presets.saveUserPreset (text, reference, path).wasOk())
+    {
+        const juce::File written (path);
+        if (! written.isAChildOf (presets.presetRoot.getChildFile ("User")))
+            FuzzSupport::fail ("save left the user folder", text + " -> " + path);
+        written.deleteFile();
+    }
+    return 0;
+}
