@@ -249,7 +249,9 @@ namespace
         }
         // Text that ends inside a UTF-8 sequence once made the XML reader run
         // past the end of the block (found by fuzzing).
-        for (const char* text : { "<QORStateV3_RESET a=\"\xf0", "<QORStateV3_RESET a=\"\xfa\x46\xf3\"/>", "\xe2\x82" })
+        // A processing instruction followed by text once made the XML reader
+        // loop for ever (found by fuzzing).
+        for (const char* text : { "<QORStateV3_RESET><?x?>text</QORStateV3_RESET>", "<QORStateV3_RESET a=\"\xf0", "<QORStateV3_RESET a=\"\xfa\x46\xf3\"/>", "\xe2\x82" })
         {
             juce::MemoryOutputStream out;
             out.writeInt (0x21324356);

@@ -147,6 +147,9 @@ namespace
         binary.replaceWithData (broken, sizeof (broken) - 1);
         manager->loadPresetFile (binary);
 
+        // A processing instruction inside text once hung the XML reader.
+        manager->loadPresetFile (write ("User/Instruction.kel", "<QORParamsV3_RESET><?x?>text<PARAM id=\"tubeMix\" value=\"1\"/>"));
+
         EXPECT_EQ (TestUtils::snapshot (processor), before);
         EXPECT_EQ (processor.valueTreeState.state.createXml()->toString(), stateBefore);
     }

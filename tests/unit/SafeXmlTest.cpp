@@ -38,6 +38,12 @@ namespace
         for (const auto& bad : { make ("<A x=\"\xf0", 7), make ("<A/>", 0), make ("<A/>", -4) })
             EXPECT_EQ (SafeXml::fromBinary (bad.getData(), (int) bad.getSize()), nullptr);
         EXPECT_EQ (SafeXml::fromBinary (nullptr, 12), nullptr);
+
+        // Text after a processing instruction parses (it used to hang).
+        const auto instruction = make ("<A><?x?>text</A>", 16);
+        xml = SafeXml::fromBinary (instruction.getData(), (int) instruction.getSize());
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getAllSubText(), "text");
         EXPECT_EQ (SafeXml::fromBinary (good.getData(), 8), nullptr);
     }
 }
