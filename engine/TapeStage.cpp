@@ -1,0 +1,284 @@
+#include "engine/TapeStage.h"
+
+#include "engine/DspCurves.h"
+#include "engine/Saturate.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr float engagedThreshold = 0.0001f;
+
+    // [4/4] Padé approximation of e^p: the high-frequency-loss cutoff can move
+    // every sample, and this is far cheaper than a library exponential.
+    template <typename V>
+    inline V padeExp (V p) noexcept
+    {
+        const V p2 = p * p, p3 = p2 * p, p4 = p2 * p2;
+        return (1680.0f + 840.0f * p + 180.0f * p2 + 20.0f * p3 + p4)
+             / (1680.0f - 840.0f * p + 180.0f * p2 - 20.0f * p3 + p4);
+    }
+
+    // 10^(dB/20) = 2^(dB × log2(10) / 20), and 20 log10(x) = 20 log10(2) × log2(x):
+    // the base-2 functions are the fast ones of the maths library.
+    constexpr float decibelsPerOctave = 6.0205999132796239f;
+    constexpr float octavesPerDecibel = 0.16609640474436813f;
+
+    // Coefficient of the high-frequency-loss one-pole for the darkening F
+    // (0..0.08): its cutoff falls from 18 kHz to 12 kHz.
+    template <typename V>
+    inline V hfLossCoefficient (V F, float sampleRate) noexcept
+    {
+        const V fc = 18000.0f - 6000.0f * F / 0.08f;
+        const V p = -2.0f * juce::MathConstants<float>::pi * fc / sampleRate;
+        return 1.0f - padeExp (p);
+    }
+
+    // Level of the compressor envelope in dB, floored at -160.
+    inline float envelopeDb (float envelope) noexcept
+    {
+        // log2 (0) is -inf, which the floor turns into -160.
+        return std::max (decibelsPerOctave * std::log2 (envelope), -160.0f);
+    }
+}
+
+void TapeStage::prepare (float fs, bool tapeOn) noexcept
+{
+    clearStates();
+    tapeEnvAttackCoeff = onePoleCoefficient (fs, 0.0005f);
+    tapeEnvReleaseCoeff = onePoleCoefficient (fs, 0.01f);
+    driftSmoothCoeff = onePoleCoefficient (fs, 1.0f);
+    compAttackCoeff = onePoleCoefficient (fs, 0.004f);
+    compReleaseFastCoeff = onePoleCoefficient (fs, 0.05f);
+    compReleaseSlowCoeff = onePoleCoefficient (fs, 0.2f);
+    detectorDcCoeff = std::exp (-2.0f * juce::MathConstants<float>::pi * 90.0f / fs);
+    tapeEngageCoeff = onePoleCoefficient (fs, 0.01f);
+    tapeEngage = tapeOn ? 1.0f : 0.0f;
+}
+
+void TapeStage::clearStates() noexcept
+{
+    compEnvelope = compGainReductionDb = 0.0f;
+    detectorPrevIn = detectorPrevOut = 0.0f;
+    tapeEnvelope.fill (0.0f);
+    hfLossState.fill (0.0f);
+    drift = driftSmoothed = 0.0f;
+}
+
+void TapeStage::blockStep (bool active) noexcept
+{
+    if (! active)
+    {
+        clearStates();
+        return;
+    }
+
+    // The drift wanders by at most 0.0025 per block and is smoothed once per block.
+    const float u = driftRandom.nextFloat();
+    drift = juce::jlimit (-1.0f, 1.0f, drift + (2.0f * u - 1.0f) * 0.0025f);
+    driftSmoothed = driftSmoothCoeff * driftSmoothed + (1.0f - driftSmoothCoeff) * drift;
+}
+
+void TapeStage::advanceEngage (int numSamples, bool tapeOn) noexcept
+{
+    const float target = tapeOn ? 1.0f : 0.0f;
+    tapeEngage = target + (tapeEngage - target) * std::pow (tapeEngageCoeff, (float) numSamples);
+}
+
+TapeStage::Amount TapeStage::amountFor (float v) noexcept
+{
+    Amount a;
+    a.drive = tapeDriveCurve (v);
+    a.drive15 = std::pow (std::max (a.drive, 0.0f), 1.5f);
+    a.level = gainFromDb (-8.5f * v);
+    return a;
+}
+
+// The sample loops below are written without data-dependent branches: audio
+// flips every comparison back and forth, and a mispredicted branch costs more
+// than computing both sides. The loops work on local copies of the states,
+// which the compiler can keep in registers.
+
+// The stereo-linked compressor: coefficients and states of one block.
+struct TapeStage::Compressor
+{
+    float detectorDcCoeff, compAttackCoeff, compReleaseFastCoeff, compReleaseSlowCoeff;
+    float detectorPrevIn, detectorPrevOut, compEnvelope, compGainReductionDb;
+
+    // Gain for this sample from the detector input s; also sets the cubic coefficient k.
+    forcedinline float gain (float s, float v, float drive, float& k) noexcept
+    {
+        // DC-blocked detector.
+        const float y = detectorDcCoeff * (s - detectorPrevIn + detectorPrevOut);
+        detectorPrevIn = s;
+        detectorPrevOut = y;
+
+        // Release slows from 50 ms to 200 ms as the gain reduction grows from 1 dB to 6 dB.
+        const float t = juce::jlimit (0.0f, 1.0f, (compGainReductionDb - 1.0f) / 5.0f);
+        const float release = compReleaseFastCoeff + t * t * (3.0f - 2.0f * t) * (compReleaseSlowCoeff - compReleaseFastCoeff);
+
+        const float a = std::abs (y);
+        const float pole = a > compEnvelope ? compAttackCoeff : release;
+        compEnvelope = pole * compEnvelope + (1.0f - pole) * a;
+
+        // Gain reduction at 4:1 above the threshold, which falls with the tape amount.
+        const float levelDb = envelopeDb (compEnvelope);
+        const float threshold = -12.0f - 28.0f * v;
+        const float reduction = std::max (0.0f, 0.75f * (levelDb - threshold));
+        compGainReductionDb = reduction;
+
+        // Make-up of up to 2 dB at full drive, never more than half the reduction.
+        // It never reaches the -100 dB floor of the decibel rule, so the two
+        // factors combine into one exponential.
+        const float makeUp = std::max (0.0f, std::min (2.0f * drive, reduction / 2.0f));
+        k = 0.07f * drive;
+        return reduction >= 100.0f ? 0.0f : std::exp2 ((makeUp - reduction) * octavesPerDecibel);
+    }
+};
+
+template <typename V>
+struct TapeStage::Channel
+{
+    Biquad<V> emphasis, splitHighPass, deEmphasis, shelf4k, midPeak, shelf10k, notch5k5, headBump, lowEnd;
+    V envelope, hfLoss;
+
+    // High-frequency-loss coefficient of the last darkening, reused while the
+    // darkening stands still (at 0 or at its limit most of the time).
+    V lastF, lastLossCoefficient;
+};
+
+template <typename V>
+TapeStage::Channel<V> TapeStage::takeChannel (FilterBank& f) const noexcept
+{
+    return { f.tapeEmphasis.take<V>(), f.tapeSplitHighPass.take<V>(), f.tapeDeEmphasis.take<V>(),
+             f.tapeShelf4k.take<V>(), f.tapeMidPeak.take<V>(), f.tapeShelf10k.take<V>(),
+             f.tapeNotch5k5.take<V>(), f.tapeHeadBump.take<V>(), f.tapeLowEnd.take<V>(),
+             lanesOf<V> (tapeEnvelope.data()), lanesOf<V> (hfLossState.data()),
+             splat<V> (-1.0f), splat<V> (0.0f) };
+}
+
+template <typename V>
+void TapeStage::putChannel (const Channel<V>& ch, FilterBank& f) noexcept
+{
+    f.tapeEmphasis.put (ch.emphasis);
+    f.tapeSplitHighPass.put (ch.splitHighPass);
+    f.tapeDeEmphasis.put (ch.deEmphasis);
+    f.tapeShelf4k.put (ch.shelf4k);
+    f.tapeMidPeak.put (ch.midPeak);
+    f.tapeShelf10k.put (ch.shelf10k);
+    f.tapeNotch5k5.put (ch.notch5k5);
+    f.tapeHeadBump.put (ch.headBump);
+    f.tapeLowEnd.put (ch.lowEnd);
+    storeLanes (ch.envelope, tapeEnvelope.data());
+    storeLanes (ch.hfLoss, hfLossState.data());
+}
+
+template <typename V>
+forcedinline V TapeStage::processTapeSample (Channel<V>& ch, V x, float v, const Amount& amount, float Q,
+                                             float compGain, float k, const Block& block) const noexcept
+{
+    // Compression, blended in at half the engage amount, with a gentle cubic softening.
+    if (Q > engagedThreshold)
+    {
+        const V m = compGain * x;
+        x = x + (m - k * m * m * m - x) * Q / 2.0f;
+    }
+
+    const float drive = amount.drive;
+
+    // Pre-emphasis and an asymmetric saturation (negative swings are driven less).
+    const V t = ch.emphasis.process (x);
+    const V tSoft = select (greaterThan (vabs (t), 0.25f), t - 0.006f * t * t * t, t);
+    const V u = (4.0f * drive + 1.0f) * tSoft + 0.0005f * block.driftSmoothed;
+    const V s = saturate (select (greaterThan (u, 0.0f), 1.0f, 0.8f) * u, block.fast);
+
+    // A cubic term on the high band only.
+    const V h = ch.splitHighPass.process (s);
+    const float B = juce::jlimit (0.0f, 0.15f, 0.1f * drive * (1.0f + 0.002f * block.driftSmoothed));
+    const V w = s - 0.04f * B * h * h * h;
+
+    // Level envelope: driven hard, the tape darkens (F = 0 up to an envelope of 0.3).
+    const V aw = vabs (w);
+    V& e = ch.envelope;
+    e = e + (aw - e) * select (greaterThan (aw, e), 1.0f - tapeEnvAttackCoeff, 1.0f - tapeEnvReleaseCoeff);
+    const V F = vmin (0.08f, vmax (0.3f * (e - 0.3f) * amount.drive15, 0.0f));
+
+    const V z = ((1.0f - drive) * t + drive * w) * amount.level;
+
+    V M = ch.deEmphasis.process (z);
+    M = ch.shelf4k.process (M);
+    M = ch.midPeak.process (M);
+    M = ch.shelf10k.process (M);
+    M = ch.notch5k5.process (M);
+    M = ch.headBump.process (M);
+    const V N = ch.lowEnd.process (M);
+    const V n = M + v * (N - M);
+
+    // High-frequency loss: a one-pole low-pass from 18 kHz down to 12 kHz as the tape darkens.
+    if (! sameInBothLanes (F, ch.lastF))
+    {
+        ch.lastF = F;
+        ch.lastLossCoefficient = hfLossCoefficient (F, block.sampleRate);
+    }
+    const V a = ch.lastLossCoefficient;
+    ch.hfLoss = ch.hfLoss + a * (n - ch.hfLoss);
+
+    const V r = (1.0f - F) * n + F * ch.hfLoss;
+    return x + Q * (r - x);
+}
+
+namespace
+{
+    // The compressor's detector listens to the mid signal.
+    inline float detectorInput (float x) noexcept { return x; }
+    inline float detectorInput (StereoFloat x) noexcept { return (x.left() + x.right()) / 2.0f; }
+}
+
+template <typename V>
+void TapeStage::process (Frames<V> frames, int numSamples, const Block& blockIn,
+                         DspSmoothers::Linear& tapeSmoother, FilterBank& filters) noexcept
+{
+    Block block = blockIn;
+    block.driftSmoothed = driftSmoothed;
+
+    const bool ramping = tapeSmoother.isSmoothing();
+    const float engageTarget = block.tapeOn ? 1.0f : 0.0f;
+    const float engageCoeff = tapeEngageCoeff;
+    float engage = tapeEngage;
+
+    Compressor comp { detectorDcCoeff, compAttackCoeff, compReleaseFastCoeff, compReleaseSlowCoeff,
+                      detectorPrevIn, detectorPrevOut, compEnvelope, compGainReductionDb };
+
+    float v = tapeSmoother.getCurrentValue();
+    Amount amount = amountFor (v);
+    auto ch = takeChannel<V> (filters);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (ramping)
+        {
+            v = tapeSmoother.getNextValue();
+            amount = amountFor (v);
+        }
+
+        engage = (1.0f - engageCoeff) * engageTarget + engageCoeff * engage;
+        const float Q = engage;
+        const V x = frames.load (i);
+
+        float compGain = 1.0f, k = 0.0f;
+        if (Q > engagedThreshold)
+            compGain = comp.gain (detectorInput (x), v, amount.drive, k);
+
+        frames.store (i, processTapeSample (ch, x, v, amount, Q, compGain, k, block));
+    }
+
+    tapeEngage = engage;
+    detectorPrevIn = comp.detectorPrevIn;
+    detectorPrevOut = comp.detectorPrevOut;
+    compEnvelope = comp.compEnvelope;
+    compGainReductionDb = comp.compGainReductionDb;
+    putChannel (ch, filters);
+}
+
+template void TapeStage::process<float> (Frames<float>, int, const Block&, DspSmoothers::Linear&, FilterBank&) noexcept;
+template void TapeStage::process<StereoFloat> (Frames<StereoFloat>, int, const Block&, DspSmoothers::Linear&, FilterBank&) noexcept;
