@@ -61,7 +61,9 @@ void PeakLimiter::process (Frames<V> frames, int numSamples,
         const V target = thr / vmax (vabs (x), thr);
         g = select (lessThan (target, g), target, (1.0f - r) * target + r * g);
         const V y = vclamp (-ceil, ceil, g * x);
-        frames.store (i, x + on * (y - x));
+        // Fully on, the limited sample itself: x + (y - x) could round a hot
+        // input's sample back over the ceiling.
+        frames.store (i, on >= 1.0f ? y : x + on * (y - x));
     }
 
     storeLanes (g, limiterGain.data());
