@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cmath>
+#include <complex>
 #include <vector>
 
 namespace
@@ -17,29 +18,50 @@ namespace
         return std::exp (-h / 110.0) / std::pow ((double) h, 0.9);
     }
 
+    // Sum of the first 490 harmonics with random phases, by an inverse FFT
+    // (radix 2, in place, double precision).
     std::vector<double> synthesise (juce::int64 seed)
     {
-        std::vector<double> sine (tableSize), cosine (tableSize), x (tableSize, 0.0);
-        for (int i = 0; i < tableSize; ++i)
-        {
-            const double angle = juce::MathConstants<double>::twoPi * i / tableSize;
-            sine[(size_t) i] = std::sin (angle);
-            cosine[(size_t) i] = std::cos (angle);
-        }
-
+        std::vector<std::complex<double>> x ((size_t) tableSize);
         juce::Random random (seed);
         for (int h = 1; h <= highestHarmonic; ++h)
         {
-            const double a = harmonicAmplitude (h);
             const double phase = juce::MathConstants<double>::twoPi * random.nextDouble();
-            const double ca = a * std::cos (phase), sa = a * std::sin (phase);
-            for (int n = 0; n < tableSize; ++n)
+            x[(size_t) h] = std::polar (harmonicAmplitude (h), phase);
+            x[(size_t) (tableSize - h)] = std::conj (x[(size_t) h]);
+        }
+
+        for (size_t i = 1, j = 0; i < x.size(); ++i)
+        {
+            size_t bit = x.size() >> 1;
+            for (; (j & bit) != 0; bit >>= 1)
+                j ^= bit;
+            j ^= bit;
+            if (i < j)
+                std::swap (x[i], x[j]);
+        }
+
+        for (size_t length = 2; length <= x.size(); length <<= 1)
+        {
+            const auto step = std::polar (1.0, juce::MathConstants<double>::twoPi / (double) length);
+            for (size_t start = 0; start < x.size(); start += length)
             {
-                const auto j = (size_t) ((h * n) % tableSize);
-                x[(size_t) n] += ca * sine[j] + sa * cosine[j];
+                std::complex<double> w (1.0, 0.0);
+                for (size_t k = 0; k < length / 2; ++k)
+                {
+                    const auto u = x[start + k];
+                    const auto v = x[start + k + length / 2] * w;
+                    x[start + k] = u + v;
+                    x[start + k + length / 2] = u - v;
+                    w *= step;
+                }
             }
         }
-        return x;
+
+        std::vector<double> samples ((size_t) tableSize);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = x[i].real();
+        return samples;
     }
 
     // Normalised to a peak of exactly +1; accepted when the trough and the

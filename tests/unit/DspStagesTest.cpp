@@ -113,6 +113,27 @@ namespace
             EXPECT_NEAR (sum / (double) w.size(), 0.0, 1.0e-3) << t;
             EXPECT_NEAR (std::sqrt (squares / (double) w.size()), 0.4, 0.05) << t;
             EXPECT_LT (largestStep, 0.05) << t;
+
+            // Most of the energy in the first eight harmonics, nothing above 490.
+            auto harmonic = [&w] (int h)
+            {
+                double re = 0.0, im = 0.0;
+                for (size_t i = 0; i < w.size(); ++i)
+                {
+                    const double phase = juce::MathConstants<double>::twoPi * h * (double) i / (double) w.size();
+                    re += w[i] * std::cos (phase);
+                    im += w[i] * std::sin (phase);
+                }
+                return 2.0 * std::sqrt (re * re + im * im) / (double) w.size();
+            };
+            double low = 0.0;
+            for (int h = 1; h <= 8; ++h)
+                low += harmonic (h) * harmonic (h) / 2.0;
+            EXPECT_GT (low / (squares / (double) w.size()), 0.85) << t;
+            for (int h : { 340, 400 })
+                EXPECT_LT (harmonic (h), 2.0e-4) << t << " @ " << h;
+            for (int h : { 495, 600, 1000 })
+                EXPECT_LT (harmonic (h), 1.0e-6) << t << " @ " << h;
             if (t > 0)
             {
                 EXPECT_NE (std::memcmp (w.data(), tables[t - 1].data(), sizeof (w)), 0);
