@@ -122,19 +122,32 @@ void OutputCutFilters::process (Frames<V> frames, int numSamples, float fs, DspS
     if (! cutoffRamping)
         followCutoffs (s.hpfCutoffSmoother.getCurrentValue(), s.lpfCutoffSmoother.getCurrentValue());
 
-    for (int i = 0; i < numSamples; ++i)
+    auto sample = [&] (V x, V a, V b)
     {
-        if (cutoffRamping)
-            followCutoffs (s.hpfCutoffSmoother.getNextValue(), s.lpfCutoffSmoother.getNextValue());
-
-        const float a = hpfOnRamping ? s.hpfOnSmoother.getNextValue() : s.hpfOnSmoother.getCurrentValue();
-        const float b = lpfOnRamping ? s.lpfOnSmoother.getNextValue() : s.lpfOnSmoother.getCurrentValue();
-
         V unused, lowPass;
-        const V x = frames.load (i);
         const V x1 = x + a * (hp.step (x, unused) - x);
         lp.step (x1, lowPass);
-        frames.store (i, x1 + b * (lowPass - x1));
+        return x1 + b * (lowPass - x1);
+    };
+
+    if (cutoffRamping || hpfOnRamping || lpfOnRamping)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            if (cutoffRamping)
+                followCutoffs (s.hpfCutoffSmoother.getNextValue(), s.lpfCutoffSmoother.getNextValue());
+
+            const float a = hpfOnRamping ? s.hpfOnSmoother.getNextValue() : s.hpfOnSmoother.getCurrentValue();
+            const float b = lpfOnRamping ? s.lpfOnSmoother.getNextValue() : s.lpfOnSmoother.getCurrentValue();
+            frames.store (i, sample (frames.load (i), splat<V> (a), splat<V> (b)));
+        }
+    }
+    else
+    {
+        const V a = splat<V> (s.hpfOnSmoother.getCurrentValue());
+        const V b = splat<V> (s.lpfOnSmoother.getCurrentValue());
+        for (int i = 0; i < numSamples; ++i)
+            frames.store (i, sample (frames.load (i), a, b));
     }
 
     hp.putState (outputHighPass);

@@ -44,26 +44,41 @@ void PeakLimiter::process (Frames<V> frames, int numSamples,
         return;
     }
 
-    const float thr = limiterThreshold;
+    const V thr = splat<V> (limiterThreshold);
     const float ceil = limiterCeiling;
     const bool releaseRamping = releaseSmoother.isSmoothing();
     const bool onRamping = onSmoother.isSmoothing();
     V g = lanesOf<V> (limiterGain.data());
 
-    for (int i = 0; i < numSamples; ++i)
+    // Instant attack to hold a peak at the threshold, smooth release.
+    // thr / max(|x|, thr) is thr / |x| above the threshold and exactly 1 below it.
+    auto limit = [&] (V x, float r)
     {
-        const float on = onRamping ? onSmoother.getNextValue() : onSmoother.getCurrentValue();
-        const float r = releaseRamping ? releaseSmoother.getNextValue() : releaseSmoother.getCurrentValue();
-
-        // Instant attack to hold a peak at the threshold, smooth release.
-        // thr / max(|x|, thr) is thr / |x| above the threshold and exactly 1 below it.
-        const V x = frames.load (i);
         const V target = thr / vmax (vabs (x), thr);
         g = select (lessThan (target, g), target, (1.0f - r) * target + r * g);
-        const V y = vclamp (-ceil, ceil, g * x);
-        // Fully on, the limited sample itself: x + (y - x) could round a hot
-        // input's sample back over the ceiling.
-        frames.store (i, on >= 1.0f ? y : x + on * (y - x));
+        return vclamp (-ceil, ceil, g * x);
+    };
+
+    if (onRamping || releaseRamping)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float on = onRamping ? onSmoother.getNextValue() : onSmoother.getCurrentValue();
+            const float r = releaseRamping ? releaseSmoother.getNextValue() : releaseSmoother.getCurrentValue();
+            const V x = frames.load (i);
+            const V y = limit (x, r);
+            // Fully on, the limited sample itself: x + (y - x) could round a hot
+            // input's sample back over the ceiling.
+            frames.store (i, on >= 1.0f ? y : x + on * (y - x));
+        }
+    }
+    else
+    {
+        // Settled fully on (a limiter settled off does not get here).
+        const float r = releaseSmoother.getCurrentValue();
+        jassert (onSmoother.getCurrentValue() >= 1.0f);
+        for (int i = 0; i < numSamples; ++i)
+            frames.store (i, limit (frames.load (i), r));
     }
 
     storeLanes (g, limiterGain.data());

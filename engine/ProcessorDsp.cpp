@@ -44,7 +44,7 @@ void MorrowvaleQORAudioProcessor::prepareToPlay (double sampleRate, int maximumE
     dsp.dryWetMixer.reset();
     dsp.dryWetMixerRamp.prepare (sampleRate, mix);
 
-    dsp.tape.prepare (fs, params.tapeMix > 0.0f);
+    dsp.tape.prepare (fs, params.tapeMix > 0.0f, dsp.blockCapacity);
     dsp.limiter.prepare (params.limiterMode(), fs, dsp.smoothers.limiterReleaseSmoother);
 
     analogWavetables(); // built here, never on the audio thread

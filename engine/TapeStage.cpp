@@ -4,6 +4,7 @@
 #include "engine/Saturate.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -42,8 +43,9 @@ namespace
     }
 }
 
-void TapeStage::prepare (float fs, bool tapeOn) noexcept
+void TapeStage::prepare (float fs, bool tapeOn, int blockCapacity)
 {
+    scratch.assign ((size_t) (scratchArrays * std::max (blockCapacity, 1)), 0.0f);
     clearStates();
     tapeEnvAttackCoeff = onePoleCoefficient (fs, 0.0005f);
     tapeEnvReleaseCoeff = onePoleCoefficient (fs, 0.01f);
@@ -105,8 +107,22 @@ struct TapeStage::Compressor
     float detectorDcCoeff, compAttackCoeff, compReleaseFastCoeff, compReleaseSlowCoeff;
     float detectorPrevIn, detectorPrevOut, compEnvelope, compGainReductionDb;
 
-    // Gain for this sample from the detector input s; also sets the cubic coefficient k.
-    forcedinline float gain (float s, float v, float drive, float& k) noexcept
+    // Envelopes safely below 1 dB and above 6 dB of gain reduction, where the
+    // release blend is at its ends: there the release follows from the
+    // envelope directly, and the next sample need not wait for the logarithm.
+    // The margins keep the result identical to the reduction-based rule.
+    float releaseFastBelow = -1.0f;
+    float releaseSlowAbove = std::numeric_limits<float>::infinity();
+
+    void setThreshold (float thresholdDb) noexcept
+    {
+        auto envelopeAt = [thresholdDb] (double reductionDb) { return std::pow (2.0, (thresholdDb + reductionDb / 0.75) / decibelsPerOctave); };
+        releaseFastBelow = (float) (envelopeAt (1.0) * 0.999);
+        releaseSlowAbove = (float) (envelopeAt (6.0) * 1.001);
+    }
+
+    // Gain for this sample from the detector input s.
+    forcedinline float gain (float s, float v, float drive) noexcept
     {
         // DC-blocked detector.
         const float y = detectorDcCoeff * (s - detectorPrevIn + detectorPrevOut);
@@ -114,7 +130,13 @@ struct TapeStage::Compressor
         detectorPrevOut = y;
 
         // Release slows from 50 ms to 200 ms as the gain reduction grows from 1 dB to 6 dB.
-        const float t = juce::jlimit (0.0f, 1.0f, (compGainReductionDb - 1.0f) / 5.0f);
+        float t;
+        if (compEnvelope >= releaseSlowAbove)
+            t = 1.0f;
+        else if (compEnvelope <= releaseFastBelow)
+            t = 0.0f;
+        else
+            t = juce::jlimit (0.0f, 1.0f, (compGainReductionDb - 1.0f) / 5.0f);
         const float release = compReleaseFastCoeff + t * t * (3.0f - 2.0f * t) * (compReleaseSlowCoeff - compReleaseFastCoeff);
 
         const float a = std::abs (y);
@@ -131,7 +153,6 @@ struct TapeStage::Compressor
         // It never reaches the -100 dB floor of the decibel rule, so the two
         // factors combine into one exponential.
         const float makeUp = std::max (0.0f, std::min (2.0f * drive, reduction / 2.0f));
-        k = 0.07f * drive;
         return reduction >= 100.0f ? 0.0f : std::exp2 ((makeUp - reduction) * octavesPerDecibel);
     }
 };
@@ -173,8 +194,30 @@ void TapeStage::putChannel (const Channel<V>& ch, FilterBank& f) noexcept
     storeLanes (ch.hfLoss, hfLossState.data());
 }
 
+// Everything of one sample that is the same for both channels, broadcast
+// once per block (or per sample while the tape amount ramps).
 template <typename V>
-forcedinline V TapeStage::processTapeSample (Channel<V>& ch, V x, float v, const Amount& amount, float Q,
+struct TapeStage::SampleConstants
+{
+    V amount, driveGain, driftBias, cubic, dry, wet, level, drive15, attack, release;
+
+    SampleConstants (float v, const Amount& a, const Block& block, float attackCoeff, float releaseCoeff) noexcept
+        : amount (splat<V> (v)),
+          driveGain (splat<V> (4.0f * a.drive + 1.0f)),
+          driftBias (splat<V> (0.0005f * block.driftSmoothed)),
+          cubic (splat<V> (0.04f * juce::jlimit (0.0f, 0.15f, 0.1f * a.drive * (1.0f + 0.002f * block.driftSmoothed)))),
+          dry (splat<V> (1.0f - a.drive)),
+          wet (splat<V> (a.drive)),
+          level (splat<V> (a.level)),
+          drive15 (splat<V> (a.drive15)),
+          attack (splat<V> (1.0f - attackCoeff)),
+          release (splat<V> (1.0f - releaseCoeff))
+    {
+    }
+};
+
+template <typename V>
+forcedinline V TapeStage::processTapeSample (Channel<V>& ch, V x, const SampleConstants<V>& K, float Q,
                                              float compGain, float k, const Block& block) const noexcept
 {
     // Compression, blended in at half the engage amount, with a gentle cubic softening.
@@ -184,26 +227,23 @@ forcedinline V TapeStage::processTapeSample (Channel<V>& ch, V x, float v, const
         x = x + (m - k * m * m * m - x) * Q / 2.0f;
     }
 
-    const float drive = amount.drive;
-
     // Pre-emphasis and an asymmetric saturation (negative swings are driven less).
     const V t = ch.emphasis.process (x);
     const V tSoft = select (greaterThan (vabs (t), 0.25f), t - 0.006f * t * t * t, t);
-    const V u = (4.0f * drive + 1.0f) * tSoft + 0.0005f * block.driftSmoothed;
+    const V u = K.driveGain * tSoft + K.driftBias;
     const V s = saturate (select (greaterThan (u, 0.0f), 1.0f, 0.8f) * u, block.fast);
 
     // A cubic term on the high band only.
     const V h = ch.splitHighPass.process (s);
-    const float B = juce::jlimit (0.0f, 0.15f, 0.1f * drive * (1.0f + 0.002f * block.driftSmoothed));
-    const V w = s - 0.04f * B * h * h * h;
+    const V w = s - K.cubic * h * h * h;
 
     // Level envelope: driven hard, the tape darkens (F = 0 up to an envelope of 0.3).
     const V aw = vabs (w);
     V& e = ch.envelope;
-    e = e + (aw - e) * select (greaterThan (aw, e), 1.0f - tapeEnvAttackCoeff, 1.0f - tapeEnvReleaseCoeff);
-    const V F = vmin (0.08f, vmax (0.3f * (e - 0.3f) * amount.drive15, 0.0f));
+    e = e + (aw - e) * select (greaterThan (aw, e), K.attack, K.release);
+    const V F = vmin (0.08f, vmax (0.3f * (e - 0.3f) * K.drive15, 0.0f));
 
-    const V z = ((1.0f - drive) * t + drive * w) * amount.level;
+    const V z = (K.dry * t + K.wet * w) * K.level;
 
     V M = ch.deEmphasis.process (z);
     M = ch.shelf4k.process (M);
@@ -212,7 +252,7 @@ forcedinline V TapeStage::processTapeSample (Channel<V>& ch, V x, float v, const
     M = ch.notch5k5.process (M);
     M = ch.headBump.process (M);
     const V N = ch.lowEnd.process (M);
-    const V n = M + v * (N - M);
+    const V n = M + K.amount * (N - M);
 
     // High-frequency loss: a one-pole low-pass from 18 kHz down to 12 kHz as the tape darkens.
     if (! sameInBothLanes (F, ch.lastF))
@@ -234,49 +274,82 @@ namespace
     inline float detectorInput (StereoFloat x) noexcept { return (x.left() + x.right()) / 2.0f; }
 }
 
+// Two passes over the block. The compressor (with the engage envelope) hears
+// only the stage's input, never its output, so it runs first and leaves its
+// gain for every sample; the tape model then runs without calling into the
+// maths library, which lets the compiler keep the filter states in registers.
 template <typename V>
 void TapeStage::process (Frames<V> frames, int numSamples, const Block& blockIn,
                          DspSmoothers::Linear& tapeSmoother, FilterBank& filters) noexcept
 {
+    jassert (numSamples <= (int) scratch.size() / scratchArrays);
     Block block = blockIn;
     block.driftSmoothed = driftSmoothed;
 
+    float* const amountAt = scratch.data();
+    float* const engageAt = amountAt + numSamples;
+    float* const gainAt = engageAt + numSamples;
+
     const bool ramping = tapeSmoother.isSmoothing();
-    const float engageTarget = block.tapeOn ? 1.0f : 0.0f;
-    const float engageCoeff = tapeEngageCoeff;
-    float engage = tapeEngage;
+    const float v0 = tapeSmoother.getCurrentValue();
 
-    Compressor comp { detectorDcCoeff, compAttackCoeff, compReleaseFastCoeff, compReleaseSlowCoeff,
-                      detectorPrevIn, detectorPrevOut, compEnvelope, compGainReductionDb };
-
-    float v = tapeSmoother.getCurrentValue();
-    Amount amount = amountFor (v);
-    auto ch = takeChannel<V> (filters);
-
-    for (int i = 0; i < numSamples; ++i)
+    // Pass 1: tape amount, engage amount and compressor gain of every sample.
     {
-        if (ramping)
+        const float engageTarget = block.tapeOn ? 1.0f : 0.0f;
+        const float engageCoeff = tapeEngageCoeff;
+        float engage = tapeEngage;
+        Compressor comp { detectorDcCoeff, compAttackCoeff, compReleaseFastCoeff, compReleaseSlowCoeff,
+                          detectorPrevIn, detectorPrevOut, compEnvelope, compGainReductionDb };
+        float v = v0;
+        float drive = amountFor (v).drive;
+        if (! ramping)
+            comp.setThreshold (-12.0f - 28.0f * v);
+
+        for (int i = 0; i < numSamples; ++i)
         {
-            v = tapeSmoother.getNextValue();
-            amount = amountFor (v);
+            if (ramping)
+            {
+                v = tapeSmoother.getNextValue();
+                drive = tapeDriveCurve (v);
+            }
+            amountAt[i] = v;
+
+            engage = (1.0f - engageCoeff) * engageTarget + engageCoeff * engage;
+            engageAt[i] = engage;
+
+            gainAt[i] = engage > engagedThreshold ? comp.gain (detectorInput (frames.load (i)), v, drive) : 1.0f;
         }
 
-        engage = (1.0f - engageCoeff) * engageTarget + engageCoeff * engage;
-        const float Q = engage;
-        const V x = frames.load (i);
-
-        float compGain = 1.0f, k = 0.0f;
-        if (Q > engagedThreshold)
-            compGain = comp.gain (detectorInput (x), v, amount.drive, k);
-
-        frames.store (i, processTapeSample (ch, x, v, amount, Q, compGain, k, block));
+        tapeEngage = engage;
+        detectorPrevIn = comp.detectorPrevIn;
+        detectorPrevOut = comp.detectorPrevOut;
+        compEnvelope = comp.compEnvelope;
+        compGainReductionDb = comp.compGainReductionDb;
     }
 
-    tapeEngage = engage;
-    detectorPrevIn = comp.detectorPrevIn;
-    detectorPrevOut = comp.detectorPrevOut;
-    compEnvelope = comp.compEnvelope;
-    compGainReductionDb = comp.compGainReductionDb;
+    // Pass 2: the tape model. k is the compressor's cubic softening.
+    auto ch = takeChannel<V> (filters);
+    if (ramping)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const Amount amount = amountFor (amountAt[i]);
+            const SampleConstants<V> K (amountAt[i], amount, block, tapeEnvAttackCoeff, tapeEnvReleaseCoeff);
+            const float k = engageAt[i] > engagedThreshold ? 0.07f * amount.drive : 0.0f;
+            frames.store (i, processTapeSample (ch, frames.load (i), K, engageAt[i], gainAt[i], k, block));
+        }
+    }
+    else
+    {
+        const Amount amount = amountFor (v0);
+        const SampleConstants<V> K (v0, amount, block, tapeEnvAttackCoeff, tapeEnvReleaseCoeff);
+        const float cubicSoftening = 0.07f * amount.drive;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float k = engageAt[i] > engagedThreshold ? cubicSoftening : 0.0f;
+            frames.store (i, processTapeSample (ch, frames.load (i), K, engageAt[i], gainAt[i], k, block));
+        }
+    }
     putChannel (ch, filters);
 }
 

@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <vector>
 
 // The tape stage: a slow random drift, an engage envelope that fades the
 // whole stage in and out, a stereo-linked compressor whose threshold falls
@@ -25,8 +26,9 @@ public:
         float driftSmoothed = 0.0f; // filled in by process()
     };
 
-    // Coefficients for the rate, states cleared, engaged when the tape is on.
-    void prepare (float sampleRate, bool tapeOn) noexcept;
+    // Coefficients for the rate, states cleared, engaged when the tape is on;
+    // working memory for blocks of up to blockCapacity samples.
+    void prepare (float sampleRate, bool tapeOn, int blockCapacity);
 
     // Once per block before the samples: drift when active, else clears the states.
     void blockStep (bool active) noexcept;
@@ -73,11 +75,17 @@ private:
     template <typename V> Channel<V> takeChannel (FilterBank& filters) const noexcept;
     template <typename V> void putChannel (const Channel<V>& channel, FilterBank& filters) noexcept;
 
+    template <typename V> struct SampleConstants;
+
     // The per-channel tape model for one sample.
     template <typename V>
-    V processTapeSample (Channel<V>& channel, V x, float v, const Amount& amount, float Q,
+    V processTapeSample (Channel<V>& channel, V x, const SampleConstants<V>& constants, float Q,
                          float compGain, float k, const Block& block) const noexcept;
 
     struct Compressor;
+
+    // Per-sample tape amount, engage amount and compressor gain of the block.
+    static constexpr int scratchArrays = 3;
+    std::vector<float> scratch;
     void clearStates() noexcept;
 };

@@ -14,17 +14,26 @@ void processTransformerStage (Frames<V> frames, int numSamples, bool fast, float
     const float inputScale = o * 0.966051f;
 
     auto peak = transformerPeak.take<V>();
-    const bool ramping = trafoOnSmoother.isSmoothing();
-    float m = trafoOnSmoother.getCurrentValue();
-
-    for (int i = 0; i < numSamples; ++i)
+    const V gain = splat<V> (G), scale = splat<V> (inputScale);
+    auto sample = [&] (V x, V m)
     {
-        if (ramping)
-            m = trafoOnSmoother.getNextValue();
+        const V y = peak.process (gain * saturate (scale * x, fast));
+        return x + m * (y - x);
+    };
 
-        const V x = frames.load (i);
-        const V y = peak.process (G * saturate (inputScale * x, fast));
-        frames.store (i, x + m * (y - x));
+    if (trafoOnSmoother.isSmoothing())
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const V m = splat<V> (trafoOnSmoother.getNextValue());
+            frames.store (i, sample (frames.load (i), m));
+        }
+    }
+    else
+    {
+        const V m = splat<V> (trafoOnSmoother.getCurrentValue());
+        for (int i = 0; i < numSamples; ++i)
+            frames.store (i, sample (frames.load (i), m));
     }
 
     transformerPeak.put (peak);

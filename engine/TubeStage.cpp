@@ -5,11 +5,28 @@
 
 namespace
 {
+    // The amount's laws, broadcast to every lane.
+    template <typename V>
     struct TubeAmount
     {
-        float drive, level;
-        explicit TubeAmount (float u) noexcept : drive (tubeDriveCurve (u)), level (gainFromDb (-10.0f * u)) {}
+        V drive, clean, inputDrive, level;
+
+        explicit TubeAmount (float u) noexcept
+        {
+            const float d = tubeDriveCurve (u);
+            drive = splat<V> (d);
+            clean = splat<V> (1.0f - d);
+            inputDrive = splat<V> (1.0f + 10.0f * d);
+            level = splat<V> (gainFromDb (-10.0f * u));
+        }
     };
+
+    template <typename V>
+    forcedinline V tubeSample (V x, const TubeAmount<V>& a, bool fast, Biquad<V>& inputPeak, Biquad<V>& outputPeak) noexcept
+    {
+        const V driven = saturate (inputPeak.process (x) * a.inputDrive, fast);
+        return a.level * outputPeak.process (a.clean * x + a.drive * driven);
+    }
 }
 
 template <typename V>
@@ -19,17 +36,19 @@ void processTubeStage (Frames<V> frames, int numSamples, bool fast,
     auto inputPeak = filters.tubeInputPeak.take<V>();
     auto outputPeak = filters.tubeOutputPeak.take<V>();
 
-    const bool ramping = tubeSmoother.isSmoothing();
-    TubeAmount a (tubeSmoother.getCurrentValue());
-
-    for (int i = 0; i < numSamples; ++i)
+    if (tubeSmoother.isSmoothing())
     {
-        if (ramping)
-            a = TubeAmount (tubeSmoother.getNextValue());
-
-        const V x = frames.load (i);
-        const V driven = saturate (inputPeak.process (x) * (1.0f + 10.0f * a.drive), fast);
-        frames.store (i, a.level * outputPeak.process ((1.0f - a.drive) * x + a.drive * driven));
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const TubeAmount<V> a (tubeSmoother.getNextValue());
+            frames.store (i, tubeSample (frames.load (i), a, fast, inputPeak, outputPeak));
+        }
+    }
+    else
+    {
+        const TubeAmount<V> a (tubeSmoother.getCurrentValue());
+        for (int i = 0; i < numSamples; ++i)
+            frames.store (i, tubeSample (frames.load (i), a, fast, inputPeak, outputPeak));
     }
 
     filters.tubeInputPeak.put (inputPeak);
