@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/host/HostFixture.h"
+#include "tests/support/ToneMeasure.h"
 
 #include <cmath>
 
@@ -11,11 +12,7 @@ namespace
 
     juce::AudioBuffer<float> tone (double frequency, int numSamples, float amplitude)
     {
-        juce::AudioBuffer<float> b (2, numSamples);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < numSamples; ++i)
-                b.setSample (c, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / fs));
-        return b;
+        return ToneMeasure::sine (frequency, fs, numSamples, amplitude);
     }
 
     void runThrough (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& audio)
@@ -27,18 +24,6 @@ namespace
             juce::AudioBuffer<float> part (audio.getArrayOfWritePointers(), 2, offset, n);
             plugin.processBlock (part, midi);
         }
-    }
-
-    double amplitudeAt (const juce::AudioBuffer<float>& b, int channel, double frequency, int start, int end)
-    {
-        double re = 0.0, im = 0.0;
-        for (int i = start; i < end; ++i)
-        {
-            const double phase = juce::MathConstants<double>::twoPi * frequency * i / fs;
-            re += b.getSample (channel, i) * std::cos (phase);
-            im += b.getSample (channel, i) * std::sin (phase);
-        }
-        return 2.0 * std::sqrt (re * re + im * im) / (end - start);
     }
 
     // A tone through the loaded VST3 as a DAW plays it: the default chain
@@ -58,7 +43,7 @@ namespace
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < audio.getNumSamples(); ++i)
                 ASSERT_TRUE (std::isfinite (audio.getSample (c, i)));
-        const double gainDb = 20.0 * std::log10 (amplitudeAt (audio, 0, 1000.0, 24000, 48000) / amplitude);
+        const double gainDb = 20.0 * std::log10 (ToneMeasure::amplitude (audio, 0, 1000.0, fs, 24000, 48000) / amplitude);
         EXPECT_NEAR (gainDb, 2.42 + 20.0 * std::log10 (1.001), 0.03);
 
         auto* bypass = plugin->getParameters()[0]; // "bypassOn", first in host order

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/support/ProcessorTestUtils.h"
+#include "tests/support/ToneMeasure.h"
 
 #include <cmath>
 #include <functional>
@@ -28,14 +29,7 @@ namespace DspTest
         return p;
     }
 
-    inline juce::AudioBuffer<float> sine (double frequency, double sampleRate, int numSamples, float amplitude, int channels = 2)
-    {
-        juce::AudioBuffer<float> b (channels, numSamples);
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < numSamples; ++i)
-                b.setSample (c, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate));
-        return b;
-    }
+    using ToneMeasure::sine;
 
     inline juce::AudioBuffer<float> noise (int numSamples, float amplitude, int channels = 2, juce::int64 seed = 1)
     {
@@ -63,18 +57,9 @@ namespace DspTest
         }
     }
 
-    // Amplitude of the component at the given frequency over samples
-    // [start, end) of a channel (a single-bin DFT; exact for whole periods).
     inline double toneAmplitude (const juce::AudioBuffer<float>& b, int channel, double frequency, double sampleRate, int start, int end)
     {
-        double re = 0.0, im = 0.0;
-        for (int i = start; i < end; ++i)
-        {
-            const double phase = juce::MathConstants<double>::twoPi * frequency * i / sampleRate;
-            re += b.getSample (channel, i) * std::cos (phase);
-            im += b.getSample (channel, i) * std::sin (phase);
-        }
-        return 2.0 * std::sqrt (re * re + im * im) / (end - start);
+        return ToneMeasure::amplitude (b, channel, frequency, sampleRate, start, end);
     }
 
     inline double peak (const juce::AudioBuffer<float>& b, int start = 0, int end = -1)

@@ -185,7 +185,39 @@ namespace
         }
     }
 
-    TEST (DspStages, TapeOffAndSettledPassesTheSignalUntouched)
+    // Switching the high-pass on ramps its cutoff from where it was while it
+    // fades in over 40 ms; switching it off fades it out and leaves the cutoff.
+    TEST (DspStages, OutputHighPassFadesInAndOutWithItsCutoffRamp)
+    {
+        auto p = prepared (fs, 480);
+        auto block = [&p]
+        {
+            auto audio = noise (480, 0.2f);
+            run (*p, audio, 480);
+        };
+        block();
+        const auto& filters = p->dsp.outputFilters;
+        const auto& s = p->dsp.smoothers;
+        EXPECT_EQ (filters.cachedHpfCutoff, 10.0f);
+
+        TestUtils::setReal (*p, "outLowCutFreq", 200.0f);
+        block();
+        EXPECT_GT (filters.cachedHpfCutoff, 10.0f);
+        EXPECT_LT (filters.cachedHpfCutoff, 200.0f);
+        EXPECT_NEAR (s.hpfOnSmoother.getCurrentValue(), 0.25f, 0.01f);
+        for (int i = 0; i < 3; ++i)
+            block();
+        EXPECT_EQ (filters.cachedHpfCutoff, 200.0f);
+        EXPECT_EQ (s.hpfOnSmoother.getCurrentValue(), 1.0f);
+
+        TestUtils::setReal (*p, "outLowCutFreq", 0.0f);
+        for (int i = 0; i < 4; ++i)
+            block();
+        EXPECT_EQ (filters.cachedHpfCutoff, 200.0f);
+        EXPECT_EQ (s.hpfOnSmoother.getCurrentValue(), 0.0f);
+    }
+
+    TEST (DspStages, TapeOffAndSettledKeepsItsStatesAtZero)
     {
         auto withTape = prepared (fs, 512, { { "tapeMix", 0.0f } });
         auto audio = noise (4096, 0.5f);
