@@ -8,6 +8,7 @@
 
 namespace
 {
+    // Every sized object holds at least this many samples, whatever the host announces.
     constexpr int minimumBlockCapacity = 32768;
 }
 
@@ -16,6 +17,11 @@ void MorrowvaleQORAudioProcessor::prepareToPlay (double sampleRate, int maximumE
     // A/B first fill: the empty inactive slot gets a copy of the live state,
     // once, unless a host state was restored first.
     fillEmptyInactiveSlotOnce();
+
+    // Every design below needs a positive rate; a host never sends anything
+    // else, but a broken one gets a common rate rather than NaN filters.
+    if (! (sampleRate > 0.0))
+        sampleRate = 44100.0;
 
     const auto params = DspParameters::read (rawParameterValues);
     const auto fs = (float) sampleRate;

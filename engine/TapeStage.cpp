@@ -96,10 +96,10 @@ TapeStage::Amount TapeStage::amountFor (float v) noexcept
     return a;
 }
 
-// The sample loops below are written without data-dependent branches: audio
-// flips every comparison back and forth, and a mispredicted branch costs more
-// than computing both sides. The loops work on local copies of the states,
-// which the compiler can keep in registers.
+// The tape model below selects rather than branches where the audio decides:
+// audio flips such comparisons back and forth, and a mispredicted branch costs
+// more than computing both sides. The loops work on local copies of the
+// states, which the compiler can keep in registers.
 
 // The stereo-linked compressor: coefficients and states of one block.
 struct TapeStage::Compressor

@@ -14,6 +14,18 @@ namespace
         EXPECT_EQ (prepared (48000.0, 65536)->dsp.blockCapacity, 65536);
     }
 
+    TEST (DspBlockHandling, ANonPositiveRateFallsBackToACommonOne)
+    {
+        for (double rate : { 0.0, -48000.0 })
+        {
+            auto p = prepared (rate, 512, { { "toneTilt", 90.0f }, { "tapeMix", 50.0f }, { "outLowCutFreq", 20000.0f } });
+            EXPECT_EQ (p->dsp.sampleRate, 44100.0f);
+            auto audio = noise (2048, 0.5f);
+            run (*p, audio, 512);
+            EXPECT_TRUE (allFinite (audio));
+        }
+    }
+
     TEST (DspBlockHandling, RampLengthsAt48k)
     {
         auto p = prepared (48000.0, 512);
