@@ -45,7 +45,7 @@ namespace
 
 void TapeStage::prepare (float fs, bool tapeOn, int blockCapacity)
 {
-    scratch.assign ((size_t) (scratchArrays * std::max (blockCapacity, 1)), 0.0f);
+    scratch.assign ((size_t) (scratchFloatsPerSample * std::max (blockCapacity, 1)), 0.0f);
     clearStates();
     tapeEnvAttackCoeff = onePoleCoefficient (fs, 0.0005f);
     tapeEnvReleaseCoeff = onePoleCoefficient (fs, 0.01f);
@@ -216,9 +216,14 @@ struct TapeStage::SampleConstants
     }
 };
 
+// The per-channel tape model of one sample, in three parts that the block
+// runs as three passes (each pass keeps its own filter states in registers):
+// the driven front end up to the darkening F and the signal z into the
+// filter chain, the linear filter chain, and the high-frequency loss with
+// the blend back into the engage amount.
 template <typename V>
-forcedinline V TapeStage::processTapeSample (Channel<V>& ch, V x, const SampleConstants<V>& K, float Q,
-                                             float compGain, float k, const Block& block) const noexcept
+forcedinline V TapeStage::tapeFront (Channel<V>& ch, V& x, const SampleConstants<V>& K, float Q,
+                                     float compGain, float k, bool fast, V& F) const noexcept
 {
     // Compression, blended in at half the engage amount, with a gentle cubic softening.
     if (Q > engagedThreshold)
@@ -231,7 +236,7 @@ forcedinline V TapeStage::processTapeSample (Channel<V>& ch, V x, const SampleCo
     const V t = ch.emphasis.process (x);
     const V tSoft = select (greaterThan (vabs (t), 0.25f), t - 0.006f * t * t * t, t);
     const V u = K.driveGain * tSoft + K.driftBias;
-    const V s = saturate (select (greaterThan (u, 0.0f), 1.0f, 0.8f) * u, block.fast);
+    const V s = saturate (select (greaterThan (u, 0.0f), 1.0f, 0.8f) * u, fast);
 
     // A cubic term on the high band only.
     const V h = ch.splitHighPass.process (s);
@@ -241,10 +246,14 @@ forcedinline V TapeStage::processTapeSample (Channel<V>& ch, V x, const SampleCo
     const V aw = vabs (w);
     V& e = ch.envelope;
     e = e + (aw - e) * select (greaterThan (aw, e), K.attack, K.release);
-    const V F = vmin (0.08f, vmax (0.3f * (e - 0.3f) * K.drive15, 0.0f));
+    F = vmin (0.08f, vmax (0.3f * (e - 0.3f) * K.drive15, 0.0f));
 
-    const V z = (K.dry * t + K.wet * w) * K.level;
+    return (K.dry * t + K.wet * w) * K.level;
+}
 
+template <typename V>
+forcedinline V TapeStage::tapeFilters (Channel<V>& ch, V z, V amount) const noexcept
+{
     V M = ch.deEmphasis.process (z);
     M = ch.shelf4k.process (M);
     M = ch.midPeak.process (M);
@@ -252,13 +261,17 @@ forcedinline V TapeStage::processTapeSample (Channel<V>& ch, V x, const SampleCo
     M = ch.notch5k5.process (M);
     M = ch.headBump.process (M);
     const V N = ch.lowEnd.process (M);
-    const V n = M + K.amount * (N - M);
+    return M + amount * (N - M);
+}
 
+template <typename V>
+forcedinline V TapeStage::tapeBack (Channel<V>& ch, V x, V n, V F, float Q, float sampleRate) const noexcept
+{
     // High-frequency loss: a one-pole low-pass from 18 kHz down to 12 kHz as the tape darkens.
     if (! sameInBothLanes (F, ch.lastF))
     {
         ch.lastF = F;
-        ch.lastLossCoefficient = hfLossCoefficient (F, block.sampleRate);
+        ch.lastLossCoefficient = hfLossCoefficient (F, sampleRate);
     }
     const V a = ch.lastLossCoefficient;
     ch.hfLoss = ch.hfLoss + a * (n - ch.hfLoss);
@@ -282,7 +295,7 @@ template <typename V>
 void TapeStage::process (Frames<V> frames, int numSamples, const Block& blockIn,
                          DspSmoothers::Linear& tapeSmoother, FilterBank& filters) noexcept
 {
-    jassert (numSamples <= (int) scratch.size() / scratchArrays);
+    jassert (numSamples <= (int) scratch.size() / scratchFloatsPerSample);
     Block block = blockIn;
     block.driftSmoothed = driftSmoothed;
 
@@ -327,29 +340,33 @@ void TapeStage::process (Frames<V> frames, int numSamples, const Block& blockIn,
         compGainReductionDb = comp.compGainReductionDb;
     }
 
-    // Pass 2: the tape model. k is the compressor's cubic softening.
+    // Passes 2 to 4: the tape model. The front end leaves the compressed
+    // input in place, the chain input and the darkening in scratch.
     auto ch = takeChannel<V> (filters);
-    if (ramping)
+    const Frames<V> chain { gainAt + numSamples };
+    const Frames<V> darkening { gainAt + numSamples + 2 * numSamples };
+    const Amount steady = amountFor (v0);
+    const SampleConstants<V> steadyK (v0, steady, block, tapeEnvAttackCoeff, tapeEnvReleaseCoeff);
+
+    for (int i = 0; i < numSamples; ++i)
     {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const Amount amount = amountFor (amountAt[i]);
-            const SampleConstants<V> K (amountAt[i], amount, block, tapeEnvAttackCoeff, tapeEnvReleaseCoeff);
-            const float k = engageAt[i] > engagedThreshold ? 0.07f * amount.drive : 0.0f;
-            frames.store (i, processTapeSample (ch, frames.load (i), K, engageAt[i], gainAt[i], k, block));
-        }
+        const Amount amount = ramping ? amountFor (amountAt[i]) : steady;
+        const float Q = engageAt[i];
+        const float k = Q > engagedThreshold ? 0.07f * amount.drive : 0.0f; // the compressor's cubic softening
+        V x = frames.load (i), F;
+        const V z = ramping ? tapeFront (ch, x, SampleConstants<V> (amountAt[i], amount, block, tapeEnvAttackCoeff, tapeEnvReleaseCoeff), Q, gainAt[i], k, block.fast, F)
+                            : tapeFront (ch, x, steadyK, Q, gainAt[i], k, block.fast, F);
+        frames.store (i, x);
+        chain.store (i, z);
+        darkening.store (i, F);
     }
-    else
-    {
-        const Amount amount = amountFor (v0);
-        const SampleConstants<V> K (v0, amount, block, tapeEnvAttackCoeff, tapeEnvReleaseCoeff);
-        const float cubicSoftening = 0.07f * amount.drive;
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float k = engageAt[i] > engagedThreshold ? cubicSoftening : 0.0f;
-            frames.store (i, processTapeSample (ch, frames.load (i), K, engageAt[i], gainAt[i], k, block));
-        }
-    }
+
+    for (int i = 0; i < numSamples; ++i)
+        chain.store (i, tapeFilters (ch, chain.load (i), ramping ? splat<V> (amountAt[i]) : steadyK.amount));
+
+    for (int i = 0; i < numSamples; ++i)
+        frames.store (i, tapeBack (ch, frames.load (i), chain.load (i), darkening.load (i), engageAt[i], block.sampleRate));
+
     putChannel (ch, filters);
 }
 

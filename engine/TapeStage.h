@@ -77,15 +77,21 @@ private:
 
     template <typename V> struct SampleConstants;
 
-    // The per-channel tape model for one sample.
+    // The per-channel tape model for one sample, in three parts.
     template <typename V>
-    V processTapeSample (Channel<V>& channel, V x, const SampleConstants<V>& constants, float Q,
-                         float compGain, float k, const Block& block) const noexcept;
+    V tapeFront (Channel<V>& channel, V& x, const SampleConstants<V>& constants, float Q,
+                 float compGain, float k, bool fast, V& darkening) const noexcept;
+    template <typename V>
+    V tapeFilters (Channel<V>& channel, V z, V amount) const noexcept;
+    template <typename V>
+    V tapeBack (Channel<V>& channel, V x, V n, V darkening, float Q, float sampleRate) const noexcept;
 
     struct Compressor;
 
-    // Per-sample tape amount, engage amount and compressor gain of the block.
-    static constexpr int scratchArrays = 3;
+    // Working memory of a block, per sample: the tape amount, the engage
+    // amount and the compressor gain, then the filter-chain signal and the
+    // darkening of both channels.
+    static constexpr int scratchFloatsPerSample = 7;
     std::vector<float> scratch;
     void clearStates() noexcept;
 };
