@@ -121,8 +121,8 @@ struct TapeStage::Compressor
         releaseSlowAbove = (float) (envelopeAt (6.0) * 1.001);
     }
 
-    // Gain for this sample from the detector input s.
-    forcedinline float gain (float s, float v, float drive) noexcept
+    // Net gain change in dB (make-up minus reduction) for this sample from the detector input s.
+    forcedinline float gainChangeDb (float s, float v, float drive) noexcept
     {
         // DC-blocked detector.
         const float y = detectorDcCoeff * (s - detectorPrevIn + detectorPrevOut);
@@ -152,8 +152,15 @@ struct TapeStage::Compressor
         // Make-up of up to 2 dB at full drive, never more than half the reduction.
         // It never reaches the -100 dB floor of the decibel rule, so the two
         // factors combine into one exponential.
+        // A reduction of 100 dB or more is silence (-inf dB).
         const float makeUp = std::max (0.0f, std::min (2.0f * drive, reduction / 2.0f));
-        return reduction >= 100.0f ? 0.0f : std::exp2 ((makeUp - reduction) * octavesPerDecibel);
+        return reduction >= 100.0f ? -std::numeric_limits<float>::infinity() : makeUp - reduction;
+    }
+
+    // The gain for a net gain change in dB (the result of gainChangeDb).
+    static float gainFor (float netDb) noexcept
+    {
+        return std::exp2 (netDb * octavesPerDecibel);
     }
 };
 
@@ -330,8 +337,12 @@ void TapeStage::process (Frames<V> frames, int numSamples, const Block& blockIn,
             engage = (1.0f - engageCoeff) * engageTarget + engageCoeff * engage;
             engageAt[i] = engage;
 
-            gainAt[i] = engage > engagedThreshold ? comp.gain (detectorInput (frames.load (i)), v, drive) : 1.0f;
+            gainAt[i] = engage > engagedThreshold ? comp.gainChangeDb (detectorInput (frames.load (i)), v, drive) : 0.0f;
         }
+
+        // The exponentials in a loop of their own, away from the envelope's recursion.
+        for (int i = 0; i < numSamples; ++i)
+            gainAt[i] = Compressor::gainFor (gainAt[i]);
 
         tapeEngage = engage;
         detectorPrevIn = comp.detectorPrevIn;
