@@ -48,11 +48,13 @@ void AnalogStage::process (Frames<V> frames, int numSamples, float amount, bool 
 {
     const float k = 0.014f * amount;
     const Readers readers;
+    auto phase = analogPhase;
     for (int i = 0; i < numSamples; ++i)
     {
-        const V w = readers.next (analogPhase, V {});
+        const V w = readers.next (phase, V {});
         frames.store (i, analogStageSample (frames.load (i), 1.012f + 0.006f * w, 0.0016f * w, k, fast));
     }
+    analogPhase = phase;
 }
 
 template float analogStageSample<float> (float, float, float, float, bool) noexcept;
