@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -83,9 +84,23 @@ namespace
         if (! QOR_COUNT_C_ALLOCATIONS)
             countAllocation();
         const auto a = std::max ((std::size_t) alignment, sizeof (void*));
-        if (void* p = std::aligned_alloc (a, (size + a - 1) / a * a))
-            return p;
-        throw std::bad_alloc();
+       #if defined (_MSC_VER)
+        void* p = _aligned_malloc (size == 0 ? a : size, a);
+       #else
+        void* p = std::aligned_alloc (a, (std::max (size, (std::size_t) 1) + a - 1) / a * a);
+       #endif
+        if (p == nullptr)
+            throw std::bad_alloc();
+        return p;
+    }
+
+    void freeAligned (void* p) noexcept
+    {
+       #if defined (_MSC_VER)
+        _aligned_free (p);
+       #else
+        std::free (p);
+       #endif
     }
 }
 
@@ -99,10 +114,10 @@ void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, std::align_val_t) noexcept { freeAligned (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { freeAligned (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { freeAligned (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { freeAligned (p); }
 
 namespace
 {

@@ -141,6 +141,52 @@ namespace
         }
     }
 
+    // The filter pairs and the output filters run the framework's own filter
+    // arithmetic, sample for sample, bit for bit.
+    TEST (DspStages, FiltersComputeExactlyWhatTheFrameworksFiltersCompute)
+    {
+        const auto input = noise (4096, 0.8f, 1, 11);
+
+        FilterPair pair;
+        pair.prepare (juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (fs, 900.0f, 0.7f, 2.5f));
+        juce::dsp::IIR::Filter<float> reference (new juce::dsp::IIR::Coefficients<float> (
+            juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (fs, 900.0f, 0.7f, 2.5f)));
+
+        auto ours = input;
+        auto theirs = input;
+        for (int offset = 0; offset < 4096; offset += 512)
+        {
+            float* channel = ours.getWritePointer (0, offset);
+            processCascade<float, 1> ({ &pair }, Frames<float> { channel }, 512);
+            juce::dsp::AudioBlock<float> block (theirs);
+            auto part = block.getSubBlock ((size_t) offset, 512);
+            reference.process (juce::dsp::ProcessContextReplacing<float> (part));
+        }
+        EXPECT_TRUE (identical (ours, theirs));
+
+        // The output filters: settled on, a high-pass at 300 Hz into a low-pass at 5 kHz.
+        auto p = prepared (fs, 512, { { "outLowCutFreq", 300.0f }, { "outHighCutFreq", 5000.0f } });
+        juce::dsp::StateVariableTPTFilter<float> hp, lp;
+        for (auto* f : { &hp, &lp })
+        {
+            f->prepare ({ fs, 512, 1 });
+            f->setResonance (0.707f);
+        }
+        hp.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+        lp.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+        hp.setCutoffFrequency (300.0f);
+        lp.setCutoffFrequency (5000.0f);
+
+        auto cut = input;
+        p->dsp.outputFilters.process (Frames<float> { cut.getWritePointer (0) }, 4096, (float) fs, p->dsp.smoothers);
+        for (int i = 0; i < 4096; ++i)
+        {
+            const float x = input.getSample (0, i);
+            const float x1 = x + 1.0f * (hp.processSample (0, x) - x);
+            ASSERT_EQ (cut.getSample (0, i), x1 + 1.0f * (lp.processSample (0, x1) - x1)) << i;
+        }
+    }
+
     TEST (DspStages, RedesignOnlyWhenAnInputMovesBeyondItsTolerance)
     {
         FilterBank bank;
