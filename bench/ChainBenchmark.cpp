@@ -5,11 +5,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 
-// Full chain, stereo, 48 kHz, 512-sample blocks. Reports the cost per sample
-// frame (both channels) and the real-time factor: seconds of audio processed
-// per second of CPU time.
+// Full chain, stereo, 48 kHz, 512-sample blocks. Reports the CPU time per
+// sample frame (both channels) and the real-time factor: seconds of audio
+// processed per second of CPU time.
 namespace
 {
     constexpr double sampleRate = 48000.0;
@@ -69,6 +70,8 @@ namespace
             processor.processBlock (buffer, midi);
         }
 
+        // Plain counters (the library's rate counters would print seconds).
+        const auto cpuStart = std::clock();
         for (auto _ : state)
         {
             for (int c = 0; c < 2; ++c)
@@ -78,10 +81,11 @@ namespace
             benchmark::ClobberMemory();
             offset = (offset + blockSize) % (source.getNumSamples() - blockSize);
         }
+        const double cpuSeconds = (double) (std::clock() - cpuStart) / CLOCKS_PER_SEC;
 
         const double frames = (double) state.iterations() * blockSize;
-        state.counters["ns_per_sample"] = benchmark::Counter (frames * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-        state.counters["realtime_x"] = benchmark::Counter (frames / sampleRate, benchmark::Counter::kIsRate);
+        state.counters["ns_per_sample"] = cpuSeconds * 1.0e9 / frames;
+        state.counters["realtime_x"] = frames / sampleRate / cpuSeconds;
     }
 }
 
