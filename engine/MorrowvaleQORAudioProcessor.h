@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "engine/DspState.h"
 #include "engine/ParameterIds.h"
 
 #include <array>
@@ -43,6 +44,10 @@ public:
 
     void handleAsyncUpdate() override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    // Redesigns the signal-dependent filters when one of these moved beyond its
+    // tolerance since the last design; called once per wet block.
+    void updateFilterCoefficients (float sampleRate, float tone, float tapeDrive, float tape, float tube);
 
     float getMeterLevelDb (int channel) const;
     int getMeterSequence() const { return meterSequence.load(); }
@@ -110,6 +115,10 @@ public:
     void parseBaseline (int slot, const juce::String& text);
     void normaliseSlotBlob (juce::MemoryBlock& blob);
 
+    // The DSP engine's state: filters, smoothers, mixer, stage states and
+    // design caches. Touched only by prepareToPlay and the audio thread.
+    DspState dsp;
+
     // Meter reading for the editor: the last block's peak per channel in dB
     // and a counter that moves on once per processed block.
     std::array<std::atomic<float>, 2> meterLevelDb { -100.0f, -100.0f };
@@ -123,6 +132,12 @@ public:
     std::atomic<bool> fastSaturator { true };
 
 private:
+    void processWetPath (juce::AudioBuffer<float>&, const DspParameters&, const DspBlock&, float gainIn0, float gainIn1);
+    template <typename V>
+    void processWetStages (Frames<V>, const DspParameters&, const DspBlock&, float gainIn0, float gainIn1);
+    void processBypassPath (const DspParameters&, const DspBlock&);
+    void updateMeters (int activeChannels, const juce::AudioBuffer<float>&, int numSamples);
+
     static juce::String defaultPresetReference() { return "Factory/Default"; }
     void switchToSlot (int target);
     bool presetReferenceExists (const juce::String& reference) const;

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "engine/FilterPair.h"
+
+#include <limits>
+
+// The chain's seventeen IIR filter pairs with their designs. prepare()
+// designs every pair for a sample rate; update() redesigns the fourteen
+// signal-dependent pairs in place when the tone, tube or tape settings (or
+// the rate) moved beyond their tolerances since the last design.
+struct FilterBank
+{
+    FilterPair toneLowShelf, toneHighShelf, tonePeak;
+    FilterPair tubeInputPeak, tubeOutputPeak;
+    FilterPair tapeHeadBump;
+    FilterPair topLowPass, dcBlocker;
+    FilterPair tapeEmphasis, tapeDeEmphasis, tapeSplitHighPass;
+    FilterPair tapeShelf4k, tapeShelf10k, tapeMidPeak, tapeNotch5k5, tapeLowEnd;
+    FilterPair transformerPeak;
+
+    // Inputs of the last design; NaN forces the next update to redesign.
+    float cachedSampleRate = 0.0f;
+    float cachedTone = std::numeric_limits<float>::quiet_NaN();
+    float cachedTapeDrive = std::numeric_limits<float>::quiet_NaN();
+    float cachedTape = std::numeric_limits<float>::quiet_NaN();
+    float cachedTube = std::numeric_limits<float>::quiet_NaN();
+
+    // Zeroes every filter state and gives every pair a fresh design for the rate.
+    void prepare (double sampleRate);
+    void invalidateDesignCaches() noexcept;
+
+    // Returns true when it redesigned. tone is 0..100, tape and tube 0..1.
+    bool update (float sampleRate, float tone, float tapeDrive, float tape, float tube) noexcept;
+
+    template <typename Fn>
+    void forEachPair (Fn&& fn)
+    {
+        for (auto* p : { &toneLowShelf, &toneHighShelf, &tonePeak, &tubeInputPeak, &tubeOutputPeak, &tapeHeadBump,
+                         &topLowPass, &dcBlocker, &tapeEmphasis, &tapeDeEmphasis, &tapeSplitHighPass, &tapeShelf4k,
+                         &tapeShelf10k, &tapeMidPeak, &tapeNotch5k5, &tapeLowEnd, &transformerPeak })
+            fn (*p);
+    }
+};

@@ -1,0 +1,12 @@
+#include "engine/LevelMeter.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cmath>
+
+float peakLevelDb (const float* samples, int numSamples) noexcept
+{
+    const auto range = juce::FloatVectorOperations::findMinAndMax (samples, numSamples);
+    const float peak = std::max (std::abs (range.getEnd()), std::abs (range.getStart()));
+    return peak <= 1.0e-12f ? -100.0f : 20.0f * std::log10 (peak);
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+// Peak of a block in dB full scale: 20 log10 of the largest magnitude, or
+// exactly -100 for silence (a peak at or below 10^-12). Quieter but
+// non-silent blocks report their true level, down to about -240 dB.
+float peakLevelDb (const float* samples, int numSamples) noexcept;

@@ -1,0 +1,59 @@
+#include "engine/TubeStage.h"
+
+#include "engine/DspCurves.h"
+#include "engine/Saturate.h"
+
+namespace
+{
+    // The amount's laws, broadcast to every lane.
+    template <typename V>
+    struct TubeAmount
+    {
+        V drive, clean, inputDrive, level;
+
+        explicit TubeAmount (float u) noexcept
+        {
+            const float d = tubeDriveCurve (u);
+            drive = splat<V> (d);
+            clean = splat<V> (1.0f - d);
+            inputDrive = splat<V> (1.0f + 10.0f * d);
+            level = splat<V> (gainFromDb (-10.0f * u));
+        }
+    };
+
+    template <typename V>
+    forcedinline V tubeSample (V x, const TubeAmount<V>& a, bool fast, Biquad<V>& inputPeak, Biquad<V>& outputPeak) noexcept
+    {
+        const V driven = saturate (inputPeak.process (x) * a.inputDrive, fast);
+        return a.level * outputPeak.process (a.clean * x + a.drive * driven);
+    }
+}
+
+template <typename V>
+void processTubeStage (Frames<V> frames, int numSamples, bool fast,
+                       DspSmoothers::Linear& tubeSmoother, FilterBank& filters) noexcept
+{
+    auto inputPeak = filters.tubeInputPeak.take<V>();
+    auto outputPeak = filters.tubeOutputPeak.take<V>();
+
+    if (tubeSmoother.isSmoothing())
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const TubeAmount<V> a (tubeSmoother.getNextValue());
+            frames.store (i, tubeSample (frames.load (i), a, fast, inputPeak, outputPeak));
+        }
+    }
+    else
+    {
+        const TubeAmount<V> a (tubeSmoother.getCurrentValue());
+        for (int i = 0; i < numSamples; ++i)
+            frames.store (i, tubeSample (frames.load (i), a, fast, inputPeak, outputPeak));
+    }
+
+    filters.tubeInputPeak.put (inputPeak);
+    filters.tubeOutputPeak.put (outputPeak);
+}
+
+template void processTubeStage<float> (Frames<float>, int, bool, DspSmoothers::Linear&, FilterBank&) noexcept;
+template void processTubeStage<StereoFloat> (Frames<StereoFloat>, int, bool, DspSmoothers::Linear&, FilterBank&) noexcept;

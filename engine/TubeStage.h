@@ -1,0 +1,13 @@
+#pragma once
+
+#include "engine/DspSmoothers.h"
+#include "engine/FilterBank.h"
+#include "engine/StereoFloat.h"
+
+// The tube shaper: a presence peak into a driven saturator, blended with the
+// clean signal by the drive, then a gentle dip at 5.5 kHz and a level trim.
+// The amount comes from the tube smoother, stepped per sample while it ramps.
+// V is float for mono (channel 0) and StereoFloat for stereo.
+template <typename V>
+void processTubeStage (Frames<V> frames, int numSamples, bool fast,
+                       DspSmoothers::Linear& tubeSmoother, FilterBank& filters) noexcept;
