@@ -1,123 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/AudioThreadGuard.h"
 #include "tests/support/DspTestUtils.h"
 
 #include <atomic>
 #include <cerrno>
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
-// A counting global allocator for this test binary: operator new and delete
-// everywhere, and with glibc (outside sanitizer builds) the C allocation
-// functions too, which the framework's heap blocks use. It counts only while
-// a test has armed it on its own thread, so the other tests in the binary
-// (and other threads) are unaffected.
-#if defined (__has_feature)
- #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer) || __has_feature (memory_sanitizer)
-  #define QOR_SANITIZED_BUILD 1
- #endif
-#endif
-#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
- #define QOR_SANITIZED_BUILD 1
-#endif
-#if defined (__GLIBC__) && ! defined (QOR_SANITIZED_BUILD)
- #define QOR_COUNT_C_ALLOCATIONS 1
-#else
- #define QOR_COUNT_C_ALLOCATIONS 0
-#endif
-
-namespace
-{
-    thread_local bool countingArmed = false;
-    std::atomic<int> allocationsWhileArmed { 0 };
-
-    void countAllocation() noexcept
-    {
-        if (countingArmed)
-            allocationsWhileArmed.fetch_add (1);
-    }
-
-    struct ArmedAllocationCounter
-    {
-        ArmedAllocationCounter() { allocationsWhileArmed = 0; countingArmed = true; }
-        ~ArmedAllocationCounter() { countingArmed = false; }
-        int count() const { return allocationsWhileArmed.load(); }
-    };
-}
-
-#if QOR_COUNT_C_ALLOCATIONS
-extern "C"
-{
-    void* __libc_malloc (std::size_t);
-    void* __libc_calloc (std::size_t, std::size_t);
-    void* __libc_realloc (void*, std::size_t);
-    void* __libc_memalign (std::size_t, std::size_t);
-
-    void* malloc (std::size_t size) { countAllocation(); return __libc_malloc (size); }
-    void* calloc (std::size_t n, std::size_t size) { countAllocation(); return __libc_calloc (n, size); }
-    void* realloc (void* p, std::size_t size) { countAllocation(); return __libc_realloc (p, size); }
-    void* memalign (std::size_t alignment, std::size_t size) { countAllocation(); return __libc_memalign (alignment, size); }
-    void* aligned_alloc (std::size_t alignment, std::size_t size) { countAllocation(); return __libc_memalign (alignment, size); }
-    int posix_memalign (void** result, std::size_t alignment, std::size_t size)
-    {
-        countAllocation();
-        *result = __libc_memalign (alignment, size);
-        return *result != nullptr ? 0 : ENOMEM;
-    }
-}
-#endif
-
-namespace
-{
-    void* allocate (std::size_t size)
-    {
-        if (! QOR_COUNT_C_ALLOCATIONS)
-            countAllocation();
-        if (void* p = std::malloc (size == 0 ? 1 : size))
-            return p;
-        throw std::bad_alloc();
-    }
-
-    void* allocateAligned (std::size_t size, std::align_val_t alignment)
-    {
-        if (! QOR_COUNT_C_ALLOCATIONS)
-            countAllocation();
-        const auto a = std::max ((std::size_t) alignment, sizeof (void*));
-       #if defined (_MSC_VER)
-        void* p = _aligned_malloc (size == 0 ? a : size, a);
-       #else
-        void* p = std::aligned_alloc (a, (std::max (size, (std::size_t) 1) + a - 1) / a * a);
-       #endif
-        if (p == nullptr)
-            throw std::bad_alloc();
-        return p;
-    }
-
-    void freeAligned (void* p) noexcept
-    {
-       #if defined (_MSC_VER)
-        _aligned_free (p);
-       #else
-        std::free (p);
-       #endif
-    }
-}
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { try { return allocate (size); } catch (...) { return nullptr; } }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { try { return allocate (size); } catch (...) { return nullptr; } }
-void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { freeAligned (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { freeAligned (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { freeAligned (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { freeAligned (p); }
 
 namespace
 {
@@ -126,16 +18,25 @@ namespace
     TEST (DspRealtime, CounterSeesAllocationsWhenArmed)
     {
         ArmedAllocationCounter counter;
-        auto* p = new int (3);
+        int* volatile p = new int (3); // volatile: keeps the pair from being optimised away
         delete p;
         EXPECT_EQ (counter.count(), 1);
        #if QOR_COUNT_C_ALLOCATIONS
         juce::HeapBlock<float> block (16);
+        static std::atomic<float*> escape;
+        escape.store (block.get()); // the block escapes, so it cannot be optimised away
         EXPECT_EQ (counter.count(), 2);
+
+        juce::CriticalSection lock;
+        { const juce::ScopedLock held (lock); }
+        std::mutex mutex;
+        { const std::lock_guard<std::mutex> held (mutex); }
+        juce::Thread::yield();
+        EXPECT_EQ (counter.blockingCalls(), 3);
        #endif
     }
 
-    // processBlock never allocates: not for any block size (cut or not), layout,
+    // processBlock never allocates, locks or makes a system call: not for any block size (cut or not), layout,
     // ramp, redesign, mode change, bypass toggle or stage switching on and off.
     // Parameters change between blocks, outside the counted calls.
     TEST (DspRealtime, ProcessBlockNeverAllocates)
@@ -157,7 +58,7 @@ namespace
                 auto audio = noise (std::max (blockSize, 2048), 0.5f, channels);
                 juce::MidiBuffer midi;
 
-                int allocations = 0;
+                int allocations = 0, blockingCalls = 0;
                 for (int block = 0; block < 30; ++block)
                 {
                     for (const auto& c : script)
@@ -169,8 +70,10 @@ namespace
                     ArmedAllocationCounter counter;
                     p->processBlock (part, midi);
                     allocations += counter.count();
+                    blockingCalls += counter.blockingCalls();
                 }
                 EXPECT_EQ (allocations, 0) << channels << " channels, block " << blockSize;
+                EXPECT_EQ (blockingCalls, 0) << channels << " channels, block " << blockSize;
             }
     }
 }

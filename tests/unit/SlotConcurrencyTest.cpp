@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "state/SlotTree.h"
+#include "tests/support/AudioThreadGuard.h"
 #include "tests/support/ProcessorTestUtils.h"
 
 #include <thread>
@@ -21,7 +22,8 @@ namespace
 
     // One thread switches slots and stores, another saves the host state, a
     // third runs the audio. Every save must show slot A's settings in A and
-    // slot B's in B, however the threads interleave.
+    // slot B's in B, however the threads interleave, and the audio thread
+    // never waits on any of it.
     TEST (SlotConcurrency, SwitchStoreSaveAndAudioNeverMixSlots)
     {
         Processor p;
@@ -33,7 +35,7 @@ namespace
 
         constexpr int rounds = 300;
         std::atomic<bool> running { true };
-        std::atomic<int> mixedSaves { 0 }, saves { 0 };
+        std::atomic<int> mixedSaves { 0 }, saves { 0 }, audioThreadViolations { 0 };
 
         std::thread audio ([&]
         {
@@ -43,7 +45,9 @@ namespace
             {
                 buffer.clear();
                 buffer.setSample (0, 0, 0.5f);
+                ArmedAllocationCounter guard;
                 p.processBlock (buffer, midi);
+                audioThreadViolations += guard.count() + guard.blockingCalls();
             }
         });
 
@@ -83,6 +87,8 @@ namespace
         saver.join();
 
         EXPECT_EQ (mixedSaves.load(), 0) << "of " << saves.load() << " saves";
+        // The audio thread never allocated, locked or made a system call meanwhile.
+        EXPECT_EQ (audioThreadViolations.load(), 0);
         EXPECT_TRUE (p.isStateA.load());
         EXPECT_EQ (real (p, "tubeMix"), 10.0f);
         juce::MemoryBlock inB;
