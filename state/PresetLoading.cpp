@@ -67,7 +67,27 @@ void PresetManager::loadPresetFile (const juce::File& file)
     removeNonFiniteValues (loaded);
 
     if (! applyParamValues (loaded))
+    {
+        // The framework attaches a parameter to any child carrying its id,
+        // whatever the child's type; a stray node would then hold the value
+        // where no preset file ever looks for it.
+        for (int i = loaded.getNumChildren(); --i >= 0;)
+        {
+            const auto child = loaded.getChild (i);
+            if (! child.hasType (paramType) && valueTreeState.getParameter (child["id"].toString()) != nullptr)
+                loaded.removeChild (i, nullptr);
+        }
+
         valueTreeState.replaceState (loaded);
+
+        // The framework re-attaches a parameter the new state does not name
+        // to a fresh node without a value; write the parameter's value into
+        // it, or the next save would write a preset without that value.
+        for (auto param : valueTreeState.state)
+            if (param.hasType (paramType) && ! param.hasProperty ("value"))
+                if (auto* parameter = valueTreeState.getParameter (param["id"].toString()))
+                    param.setProperty ("value", parameter->convertFrom0to1 (parameter->getValue()), nullptr);
+    }
 }
 
 void PresetManager::collectParamNodes (const juce::ValueTree& tree, juce::Array<juce::ValueTree>& nodes)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/MorrowvaleQORAudioProcessor.h"
+#include "state/PresetManager.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,17 @@ namespace FuzzSupport
     {
         std::fprintf (stderr, "invariant broken: %s (%s)\n", what, detail.toRawUTF8());
         std::abort();
+    }
+
+    // A processor that lives for the whole run, with its preset library in
+    // the (temporary) home folder.
+    inline MorrowvaleQORAudioProcessor* makeProcessor()
+    {
+        initialiseJuce();
+        auto* processor = new MorrowvaleQORAudioProcessor();
+        if (processor->presetManager == nullptr || processor->presetManager->presetRoot == juce::File())
+            fail ("no preset library", "HOME must point at a writable folder");
+        return processor;
     }
 
     inline void checkParameters (MorrowvaleQORAudioProcessor& p)

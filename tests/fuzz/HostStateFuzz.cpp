@@ -11,9 +11,8 @@ namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    FuzzSupport::initialiseJuce();
-    processor = new MorrowvaleQORAudioProcessor();
-    second = new MorrowvaleQORAudioProcessor();
+    processor = FuzzSupport::makeProcessor();
+    second = FuzzSupport::makeProcessor();
     processor->prepareToPlay (48000.0, 64);
     return 0;
 }

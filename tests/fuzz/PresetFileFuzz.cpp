@@ -12,11 +12,8 @@ namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    FuzzSupport::initialiseJuce();
-    processor = new MorrowvaleQORAudioProcessor();
-    second = new MorrowvaleQORAudioProcessor();
-    if (processor->presetManager == nullptr || processor->presetManager->presetRoot == juce::File())
-        FuzzSupport::fail ("no preset library", "HOME must point at a writable folder");
+    processor = FuzzSupport::makeProcessor();
+    second = FuzzSupport::makeProcessor();
     return 0;
 }
 

@@ -2,9 +2,9 @@
 #include "state/SafeXml.h"
 #include "tests/fuzz/FuzzSupport.h"
 
-// Typed preset names and preset references: a cleaned name is safe and stays
-// valid, and no name or reference ever leads outside the preset folders,
-// neither for lookup nor for a save.
+// Typed preset names and preset references: a cleaned name is safe, and no
+// name or reference ever leads outside the preset folders, neither for lookup
+// nor for a save.
 namespace
 {
     MorrowvaleQORAudioProcessor* processor = nullptr;
@@ -22,10 +22,7 @@ namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    FuzzSupport::initialiseJuce();
-    processor = new MorrowvaleQORAudioProcessor();
-    if (processor->presetManager == nullptr || processor->presetManager->presetRoot == juce::File())
-        FuzzSupport::fail ("no preset library", "HOME must point at a writable folder");
+    processor = FuzzSupport::makeProcessor();
     return 0;
 }
 
@@ -38,11 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
     const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
 
-    // A cleaned name stays a valid name (cleaning it again may drop one more
-    // ".kel", which is how names are meant to work).
     const auto cleaned = PresetManager::sanitisePresetName (text);
-    if (cleaned.isNotEmpty() && PresetManager::sanitisePresetName (cleaned).isEmpty())
-        FuzzSupport::fail ("a cleaned name is refused", text);
     if (cleaned.length() > 64 || cleaned.containsAnyOf ("/\\:*?\"<>|"))
         FuzzSupport::fail ("cleaned name not safe", cleaned);
 

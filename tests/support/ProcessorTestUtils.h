@@ -3,6 +3,8 @@
 #include "engine/MorrowvaleQORAudioProcessor.h"
 
 #include <map>
+#include <utility>
+#include <vector>
 
 // Small helpers the processor-level tests share.
 namespace TestUtils
@@ -27,20 +29,23 @@ namespace TestUtils
         return values;
     }
 
-    // A parameter-state blob as a slot stores it, built from the given values
-    // on top of a fresh processor's defaults.
-    inline juce::MemoryBlock stateBlob (const std::map<juce::String, float>& values,
+    // A parameter-state blob as a slot stores it, with the given "PARAM"
+    // values (numbers or texts) and extra root attributes.
+    inline juce::MemoryBlock stateBlob (const std::vector<std::pair<juce::String, juce::var>>& values,
                                         const juce::String& type = "QORParamsV3_RESET",
-                                        bool withSentinelVersion = true)
+                                        bool withSentinelVersion = true,
+                                        const juce::NamedValueSet& rootAttributes = {})
     {
         juce::XmlElement root (type);
+        for (const auto& attribute : rootAttributes)
+            root.setAttribute (attribute.name, attribute.value.toString());
         if (withSentinelVersion)
             root.setAttribute ("filterOffSentinelsVersion", 1);
         for (const auto& [id, value] : values)
         {
             auto* param = root.createNewChildElement ("PARAM");
             param->setAttribute ("id", id);
-            param->setAttribute ("value", value);
+            param->setAttribute ("value", value.toString());
         }
         juce::MemoryBlock blob;
         juce::AudioProcessor::copyXmlToBinary (root, blob);

@@ -22,7 +22,7 @@ namespace
         p.setStateInformation (state.getData(), (int) state.getSize());
     }
 
-    juce::String slotText (const std::map<juce::String, float>& values, bool withSentinelVersion = true)
+    juce::String slotText (const std::vector<std::pair<juce::String, juce::var>>& values, bool withSentinelVersion = true)
     {
         return stateBlob (values, "QORParamsV3_RESET", withSentinelVersion).toBase64Encoding();
     }

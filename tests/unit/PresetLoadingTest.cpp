@@ -163,5 +163,21 @@ namespace
         EXPECT_EQ ((int) state.getProperty ("marker"), 7);
         EXPECT_FALSE (state.hasProperty ("isStateA"));
         EXPECT_EQ (TestUtils::snapshot (processor), layoutDefaults (processor));
+
+        // A preset saved right after such a load carries every value (found by
+        // fuzzing: the re-attached nodes had none, and the save lost them).
+        manager->loadPresetFile (write ("User/Stray.kel", "<QORParamsV3_RESET><PARAG id=\"tubeMix\" value=\"10\"/></QORParamsV3_RESET>"));
+        juce::String reference, path;
+        ASSERT_TRUE (manager->saveUserPreset ("After Bare", reference, path).wasOk());
+        const auto saved = juce::parseXML (juce::File (path));
+        ASSERT_NE (saved, nullptr);
+        int params = 0;
+        for (auto* param : saved->getChildWithTagNameIterator ("PARAM"))
+        {
+            EXPECT_TRUE (param->hasAttribute ("value")) << param->getStringAttribute ("id");
+            ++params;
+        }
+        EXPECT_EQ (params, 11) << saved->toString();
+        EXPECT_EQ (saved->getChildByName ("PARAG"), nullptr);
     }
 }

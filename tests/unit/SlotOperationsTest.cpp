@@ -142,17 +142,9 @@ namespace
         EXPECT_EQ (snapshot (p), before);
 
         // bypassOn and isStateA are stripped; the live bypass stays.
-        juce::XmlElement root ("QORParamsV3_RESET");
-        root.setAttribute ("isStateA", 0);
-        root.setAttribute ("filterOffSentinelsVersion", 1);
-        for (auto [id, v] : { std::pair { "bypassOn", 1.0f }, { "tubeMix", 33.0f } })
-        {
-            auto* param = root.createNewChildElement ("PARAM");
-            param->setAttribute ("id", id);
-            param->setAttribute ("value", v);
-        }
-        juce::MemoryBlock blob;
-        juce::AudioProcessor::copyXmlToBinary (root, blob);
+        juce::NamedValueSet stateA;
+        stateA.set ("isStateA", 0);
+        const auto blob = stateBlob ({ { "bypassOn", 1.0f }, { "tubeMix", 33.0f } }, "QORParamsV3_RESET", true, stateA);
         EXPECT_TRUE (p.storeBlobInSlot (0, blob));
         EXPECT_EQ (real (p, "tubeMix"), 33.0f);
         EXPECT_EQ (real (p, "bypassOn"), 0.0f);
@@ -181,17 +173,7 @@ namespace
         Processor p;
         p.prepareToPlay (48000.0, 512);
         setReal (p, "inputGain", 3.0f);
-        juce::XmlElement root ("QORParamsV3_RESET");
-        root.setAttribute ("filterOffSentinelsVersion", 1);
-        for (auto [id, v] : { std::pair { "inputGain", "nan" }, { "tubeMix", "inf" }, { "tapeMix", "12" } })
-        {
-            auto* param = root.createNewChildElement ("PARAM");
-            param->setAttribute ("id", id);
-            param->setAttribute ("value", v);
-        }
-        juce::MemoryBlock blob;
-        juce::AudioProcessor::copyXmlToBinary (root, blob);
-        EXPECT_TRUE (p.storeBlobInSlot (0, blob));
+        EXPECT_TRUE (p.storeBlobInSlot (0, stateBlob ({ { "inputGain", "nan" }, { "tubeMix", "inf" }, { "tapeMix", "12" } })));
         EXPECT_EQ (real (p, "inputGain"), 3.0f);
         EXPECT_EQ (real (p, "tubeMix"), 0.0f);
         EXPECT_EQ (real (p, "tapeMix"), 12.0f);
