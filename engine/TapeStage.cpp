@@ -121,8 +121,29 @@ struct TapeStage::Compressor
         releaseSlowAbove = (float) (envelopeAt (6.0) * 1.001);
     }
 
-    // Net gain change in dB (make-up minus reduction) for this sample from the detector input s.
-    forcedinline float gainChangeDb (float s, float v, float drive) noexcept
+    // Gain reduction at 4:1 above the threshold, which falls with the tape amount.
+    static float reductionFor (float envelope, float v) noexcept
+    {
+        const float levelDb = envelopeDb (envelope);
+        const float threshold = -12.0f - 28.0f * v;
+        return std::max (0.0f, 0.75f * (levelDb - threshold));
+    }
+
+    // Make-up of up to 2 dB at full drive, never more than half the
+    // reduction, minus the reduction. The make-up never reaches the -100 dB
+    // floor of the decibel rule, so the two factors combine into one
+    // exponential; a reduction of 100 dB or more is silence (-inf dB).
+    static float gainChangeDb (float reduction, float drive) noexcept
+    {
+        const float makeUp = std::max (0.0f, std::min (2.0f * drive, reduction / 2.0f));
+        return reduction >= 100.0f ? -std::numeric_limits<float>::infinity() : makeUp - reduction;
+    }
+
+    // One step of the envelope from the detector input s. previousReduction is
+    // the gain reduction of the previous step, asked for only when the
+    // release blend needs it.
+    template <typename PreviousReduction>
+    forcedinline void envelopeStep (float s, PreviousReduction&& previousReduction) noexcept
     {
         // DC-blocked detector.
         const float y = detectorDcCoeff * (s - detectorPrevIn + detectorPrevOut);
@@ -136,28 +157,15 @@ struct TapeStage::Compressor
         else if (compEnvelope <= releaseFastBelow)
             t = 0.0f;
         else
-            t = juce::jlimit (0.0f, 1.0f, (compGainReductionDb - 1.0f) / 5.0f);
+            t = juce::jlimit (0.0f, 1.0f, (previousReduction() - 1.0f) / 5.0f);
         const float release = compReleaseFastCoeff + t * t * (3.0f - 2.0f * t) * (compReleaseSlowCoeff - compReleaseFastCoeff);
 
         const float a = std::abs (y);
         const float pole = a > compEnvelope ? compAttackCoeff : release;
         compEnvelope = pole * compEnvelope + (1.0f - pole) * a;
-
-        // Gain reduction at 4:1 above the threshold, which falls with the tape amount.
-        const float levelDb = envelopeDb (compEnvelope);
-        const float threshold = -12.0f - 28.0f * v;
-        const float reduction = std::max (0.0f, 0.75f * (levelDb - threshold));
-        compGainReductionDb = reduction;
-
-        // Make-up of up to 2 dB at full drive, never more than half the reduction.
-        // It never reaches the -100 dB floor of the decibel rule, so the two
-        // factors combine into one exponential.
-        // A reduction of 100 dB or more is silence (-inf dB).
-        const float makeUp = std::max (0.0f, std::min (2.0f * drive, reduction / 2.0f));
-        return reduction >= 100.0f ? -std::numeric_limits<float>::infinity() : makeUp - reduction;
     }
 
-    // The gain for a net gain change in dB (the result of gainChangeDb).
+    // The gain for a net gain change in dB.
     static float gainFor (float netDb) noexcept
     {
         return std::exp2 (netDb * octavesPerDecibel);
@@ -325,24 +333,47 @@ void TapeStage::process (Frames<V> frames, int numSamples, const Block& blockIn,
         if (! ramping)
             comp.setThreshold (-12.0f - 28.0f * v);
 
+        // The envelope's recursion. The gain reduction (a logarithm) enters it
+        // only while it lies between 1 and 6 dB; it is left for the next loop
+        // otherwise, and there the envelope's recursion need not wait for it.
+        float* const envelopeAt = gainAt;
+        float reductionBefore = compGainReductionDb;
+        float vBefore = 0.0f;
+        bool reductionBeforeKnown = true;
         for (int i = 0; i < numSamples; ++i)
         {
             if (ramping)
-            {
                 v = tapeSmoother.getNextValue();
-                drive = tapeDriveCurve (v);
-            }
             amountAt[i] = v;
 
             engage = (1.0f - engageCoeff) * engageTarget + engageCoeff * engage;
             engageAt[i] = engage;
 
-            gainAt[i] = engage > engagedThreshold ? comp.gainChangeDb (detectorInput (frames.load (i)), v, drive) : 0.0f;
+            if (engage > engagedThreshold)
+            {
+                const float envelopeBefore = comp.compEnvelope;
+                comp.envelopeStep (detectorInput (frames.load (i)), [&]
+                {
+                    return reductionBeforeKnown ? reductionBefore : Compressor::reductionFor (envelopeBefore, vBefore);
+                });
+                reductionBeforeKnown = false;
+                vBefore = v;
+            }
+            envelopeAt[i] = comp.compEnvelope;
         }
 
-        // The exponentials in a loop of their own, away from the envelope's recursion.
+        // Gain reduction, make-up and gain of every engaged sample.
         for (int i = 0; i < numSamples; ++i)
-            gainAt[i] = Compressor::gainFor (gainAt[i]);
+        {
+            float netDb = 0.0f;
+            if (engageAt[i] > engagedThreshold)
+            {
+                const float reduction = Compressor::reductionFor (envelopeAt[i], amountAt[i]);
+                comp.compGainReductionDb = reduction;
+                netDb = Compressor::gainChangeDb (reduction, ramping ? tapeDriveCurve (amountAt[i]) : drive);
+            }
+            gainAt[i] = Compressor::gainFor (netDb);
+        }
 
         tapeEngage = engage;
         detectorPrevIn = comp.detectorPrevIn;
