@@ -139,6 +139,8 @@ private:
     void updateMeters (int activeChannels, const juce::AudioBuffer<float>&, int numSamples);
 
     static juce::String defaultPresetReference() { return "Factory/Default"; }
+    // Slot arguments are clamped: below 0 means A, above 1 means B.
+    static size_t slotIndex (int slot) { return (size_t) juce::jlimit (0, 1, slot); }
     void switchToSlot (int target);
     bool presetReferenceExists (const juce::String& reference) const;
 

@@ -6,10 +6,6 @@
 // fixed precision, so changes too small to see do not count.
 namespace
 {
-    size_t clampSlot (int slot)
-    {
-        return (size_t) juce::jlimit (0, 1, slot);
-    }
 
     double compareStep (const juce::String& id)
     {
@@ -47,7 +43,7 @@ void MorrowvaleQORAudioProcessor::parameterChanged (const juce::String& paramete
 
 void MorrowvaleQORAudioProcessor::updateDirtyFlag (int slot)
 {
-    const auto index = clampSlot (slot);
+    const auto index = slotIndex (slot);
     if (! slotHasBaseline[index].load())
     {
         slotDirty[index].store (false);
@@ -72,7 +68,7 @@ void MorrowvaleQORAudioProcessor::updateDirtyFlag (int slot)
 
 void MorrowvaleQORAudioProcessor::captureBaseline (int slot)
 {
-    const auto index = clampSlot (slot);
+    const auto index = slotIndex (slot);
     suppressDirtyTracking();
 
     for (size_t i = 0; i < trackedParameters.size(); ++i)
@@ -87,7 +83,7 @@ void MorrowvaleQORAudioProcessor::captureBaseline (int slot)
 
 void MorrowvaleQORAudioProcessor::ensureBaseline (int slot)
 {
-    if (! slotHasBaseline[clampSlot (slot)].load())
+    if (! slotHasBaseline[slotIndex (slot)].load())
         captureBaseline (slot);
 }
 

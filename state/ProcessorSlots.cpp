@@ -3,24 +3,16 @@
 #include "state/PresetManager.h"
 #include "state/SlotTree.h"
 
-namespace
-{
-    size_t clampSlot (int slot)
-    {
-        return (size_t) juce::jlimit (0, 1, slot);
-    }
-}
-
 juce::String MorrowvaleQORAudioProcessor::getSlotPresetName (int slot) const
 {
     const juce::ScopedLock lock (slotNamesLock);
-    return slotPresetName[clampSlot (slot)];
+    return slotPresetName[slotIndex (slot)];
 }
 
 void MorrowvaleQORAudioProcessor::setSlotPresetName (int slot, const juce::String& name)
 {
     const juce::ScopedLock lock (slotNamesLock);
-    slotPresetName[clampSlot (slot)] = name;
+    slotPresetName[slotIndex (slot)] = name;
 }
 
 void MorrowvaleQORAudioProcessor::captureLiveStateInto (juce::MemoryBlock& blob)
@@ -56,7 +48,7 @@ bool MorrowvaleQORAudioProcessor::loadBlobKeepingBypass (const juce::MemoryBlock
 
 bool MorrowvaleQORAudioProcessor::getSlotBlob (int slot, juce::MemoryBlock& out)
 {
-    const auto index = clampSlot (slot);
+    const auto index = slotIndex (slot);
     if ((int) index == activeSlot())
     {
         captureLiveStateInto (out);
@@ -71,7 +63,7 @@ bool MorrowvaleQORAudioProcessor::getSlotBlob (int slot, juce::MemoryBlock& out)
 
 void MorrowvaleQORAudioProcessor::getSlotBaseline (int slot, std::vector<float>& out) const
 {
-    const auto& baseline = slotBaseline[clampSlot (slot)];
+    const auto& baseline = slotBaseline[slotIndex (slot)];
     out.resize (baseline.size());
     for (size_t i = 0; i < baseline.size(); ++i)
         out[i] = baseline[i].load();
@@ -80,7 +72,7 @@ void MorrowvaleQORAudioProcessor::getSlotBaseline (int slot, std::vector<float>&
 bool MorrowvaleQORAudioProcessor::storeBlobInSlot (int slot, const juce::MemoryBlock& blob)
 {
     const juce::ScopedLock operation (slotOperationLock);
-    const auto index = clampSlot (slot);
+    const auto index = slotIndex (slot);
     if (! isParameterStateBlob (blob))
         return false;
 
@@ -108,7 +100,7 @@ bool MorrowvaleQORAudioProcessor::presetReferenceExists (const juce::String& ref
 void MorrowvaleQORAudioProcessor::setSlotMeta (int slot, const juce::String& name, bool dirty, bool hasBaseline,
                                                const std::vector<float>& values)
 {
-    const auto index = clampSlot (slot);
+    const auto index = slotIndex (slot);
     auto n = name.trim();
     if (n.isEmpty())
         n = defaultPresetReference();
@@ -129,8 +121,8 @@ void MorrowvaleQORAudioProcessor::setSlotMeta (int slot, const juce::String& nam
 bool MorrowvaleQORAudioProcessor::copySlot (int from, int to)
 {
     const juce::ScopedLock operation (slotOperationLock);
-    const auto source = (int) clampSlot (from);
-    const auto target = (int) clampSlot (to);
+    const auto source = (int) slotIndex (from);
+    const auto target = (int) slotIndex (to);
     if (source == target)
         return true;
 
@@ -151,7 +143,7 @@ bool MorrowvaleQORAudioProcessor::copySlot (int from, int to)
 bool MorrowvaleQORAudioProcessor::resetSlotToDefault (int slot)
 {
     const juce::ScopedLock operation (slotOperationLock);
-    const auto index = clampSlot (slot);
+    const auto index = slotIndex (slot);
 
     auto tree = valueTreeState.copyState();
     for (auto param : tree)

@@ -14,10 +14,6 @@ namespace
     // A slot blob is a few kilobytes; anything claiming more is not ours.
     constexpr size_t maxSlotBlobBytes = 1 << 20;
 
-    size_t clampSlot (int slot)
-    {
-        return (size_t) juce::jlimit (0, 1, slot);
-    }
 
     juce::String flag (bool value)
     {
@@ -139,7 +135,7 @@ void MorrowvaleQORAudioProcessor::setStateInformation (const void* data, int siz
 juce::String MorrowvaleQORAudioProcessor::formatBaseline (int slot) const
 {
     juce::StringArray values;
-    for (const auto& value : slotBaseline[clampSlot (slot)])
+    for (const auto& value : slotBaseline[slotIndex (slot)])
         values.add (juce::String (value.load(), 9));
     return values.joinIntoString (",");
 }
@@ -151,7 +147,7 @@ void MorrowvaleQORAudioProcessor::parseBaseline (int slot, const juce::String& t
     tokens.trim();
     tokens.removeEmptyStrings();
 
-    auto& baseline = slotBaseline[clampSlot (slot)];
+    auto& baseline = slotBaseline[slotIndex (slot)];
     for (size_t i = 0; i < baseline.size(); ++i)
     {
         const auto value = (int) i < tokens.size() ? tokens[(int) i].getFloatValue() : 0.0f;
