@@ -1,0 +1,75 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+
+// JUCE's own message dispatch (Linux and Windows). The plug-in is built
+// without modal loops, so MessageManager::runDispatchLoopUntil is not there;
+// the tests pump the queue through the same function it uses.
+namespace juce::detail { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
+
+// Helpers shared by the widget, gallery and window tests.
+namespace QorUiTest
+{
+    // Where pictures meant for a person land (under the build folder).
+    inline juce::File artefactDir (const juce::String& sub = {})
+    {
+        auto dir = juce::File (QOR_ARTEFACT_DIR);
+        if (sub.isNotEmpty())
+            dir = dir.getChildFile (sub);
+        dir.createDirectory();
+        return dir;
+    }
+
+    inline bool writePng (const juce::Image& image, const juce::File& file)
+    {
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        if (! out.openedOk())
+            return false;
+        juce::PNGImageFormat png;
+        return png.writeImageToStream (image, out);
+    }
+
+    // Paints a component (and its children) into an ARGB image at a scale,
+    // without a window.
+    inline juce::Image paintComponent (juce::Component& c, float scale = 1.0f)
+    {
+        return c.createComponentSnapshot (c.getLocalBounds(), true, scale);
+    }
+
+    // True when an X server is reachable: tests that need real windows,
+    // keyboard focus or callouts skip themselves without one.
+    inline bool haveDisplay()
+    {
+        return std::getenv ("DISPLAY") != nullptr && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+    }
+
+    // Runs the message loop for a while (tests run on the message thread).
+    inline void pump (int milliseconds)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+        do
+        {
+            if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+        }
+        while (juce::Time::getMillisecondCounterHiRes() < end);
+    }
+
+    // Runs the message loop until the condition holds or the time is up.
+    template <typename Condition>
+    inline bool pumpUntil (Condition condition, int timeoutMs = 5000)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounterHiRes() >= end)
+                return false;
+            if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+        }
+        return true;
+    }
+}
