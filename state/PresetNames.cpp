@@ -30,6 +30,21 @@ namespace
     {
         return text.endsWithIgnoreCase (".kel") ? text.dropLastCharacters (4) : text;
     }
+
+    // A reference's file path as written: white space counts as surrounding
+    // only before a leading "/" and after an extension.
+    juce::String fileNameAsWritten (const juce::String& reference)
+    {
+        auto written = reference.replaceCharacter ('\\', '/');
+        if (written.trimStart().startsWithChar ('/'))
+            written = written.trimStart();
+        while (written.startsWithChar ('/'))
+            written = written.substring (1);
+
+        if (PresetPaths::hasPresetExtension (written.trimEnd()))
+            return written.trimEnd();
+        return written + ".kel";
+    }
 }
 
 juce::String PresetManager::sanitisePresetName (const juce::String& name)
@@ -83,34 +98,48 @@ juce::File PresetManager::findPresetFile (const juce::String& reference) const
     if (text.contains ("..") || text.containsChar (':'))
         return {};
 
+    // The preset list names a file whose extension is written in another
+    // letter case, or whose name starts or ends with white space, by a
+    // reference that keeps that spelling. Where the file system tells such
+    // names apart only the spelling as written names the listed file, so it
+    // is tried first in every place.
     const auto relative = text + ".kel";
-    const auto legacyRoots = findLegacyPresetRoots();
+    juce::StringArray fileNames { fileNameAsWritten (reference) };
+    fileNames.addIfNotAlreadyThere (relative);
+
+    const auto existingIn = [&fileNames] (const juce::File& root, const juce::String& folder)
+    {
+        for (const auto& fileName : fileNames)
+        {
+            const auto candidate = PresetPaths::childInside (root, folder + fileName);
+            if (candidate.existsAsFile())
+                return candidate;
+        }
+        return juce::File();
+    };
+
+    juce::Array<juce::File> roots { presetRoot };
+    roots.addArray (findLegacyPresetRoots());
 
     if (! text.containsChar ('/'))
     {
         // A bare name: a user preset first, then a loose preset in the root,
         // then the same two places in each legacy root.
-        juce::Array<juce::File> roots { presetRoot };
-        roots.addArray (legacyRoots);
         for (const auto& root : roots)
-            for (const auto& candidate : { PresetPaths::childInside (root, "User/" + relative),
-                                           PresetPaths::childInside (root, relative) })
-                if (candidate.existsAsFile())
-                    return candidate;
+            for (const auto* folder : { "User/", "" })
+                if (const auto found = existingIn (root, folder); found != juce::File())
+                    return found;
 
         return PresetPaths::childInside (presetRoot, relative);
     }
 
     const auto candidate = PresetPaths::childInside (presetRoot, relative);
-    if (candidate == juce::File() || candidate.existsAsFile())
+    if (candidate == juce::File())
         return candidate;
 
-    for (const auto& legacyRoot : legacyRoots)
-    {
-        const auto legacyCandidate = PresetPaths::childInside (legacyRoot, relative);
-        if (legacyCandidate.existsAsFile())
-            return legacyCandidate;
-    }
+    for (const auto& root : roots)
+        if (const auto found = existingIn (root, {}); found != juce::File())
+            return found;
     return candidate;
 }
 

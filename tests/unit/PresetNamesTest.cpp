@@ -124,6 +124,45 @@ namespace
         EXPECT_TRUE (found.isAChildOf (root()));
     }
 
+    // A reference that keeps a file's own spelling (an extension in another
+    // letter case, white space at the end of the name) finds that file
+    // before the usual spelling, and still never leads out of the preset
+    // folders.
+    TEST_F (PresetLookup, SpellingAsWritten)
+    {
+        if (! juce::File::areFileNamesCaseSensitive())
+            GTEST_SKIP() << "the file system ignores letter case";
+
+        const auto legacy = sandbox.legacyRoot (sandbox.user);
+        for (const auto* path : { "User/Both.kel", "User/Both.KEL", "User/Upper.KEL", "User/Trail .kel", "Bare.KEL" })
+            PresetTest::writeText (root().getChildFile (path), "x");
+        PresetTest::writeText (legacy.getChildFile ("User/Old.Kel"), "x");
+        PresetTest::writeText (sandbox.user.getChildFile ("Outside.KEL"), "x");
+        PresetTest::writeText (sandbox.base.getChildFile ("Outside.KEL"), "x");
+
+        struct Case { juce::String reference; juce::File expected; };
+        const Case cases[] = {
+            { "User/Both.KEL", root().getChildFile ("User/Both.KEL") },
+            { "User/Both", root().getChildFile ("User/Both.kel") },
+            { "User/Both.kel", root().getChildFile ("User/Both.kel") },
+            { "User/Both.Kel", root().getChildFile ("User/Both.kel") },        // no such spelling: the usual one
+            { "User/Upper.KEL", root().getChildFile ("User/Upper.KEL") },
+            { " /User\\Upper.KEL", root().getChildFile ("User/Upper.KEL") },
+            { "User/Trail ", root().getChildFile ("User/Trail .kel") },
+            { "Bare.KEL", root().getChildFile ("Bare.KEL") },
+            { "User/Old.Kel", legacy.getChildFile ("User/Old.Kel") },
+            { "Old.Kel", legacy.getChildFile ("User/Old.Kel") },
+            { "../Outside.KEL", {} },
+            { "User/../../../Outside.KEL", {} },
+            { "/../../../../Outside.KEL", {} },
+            { "~/Outside.KEL", {} },
+            { "User/~/Outside.KEL", {} },
+            { "C:/Outside.KEL", {} },
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ (manager->findPresetFile (c.reference), c.expected) << "'" << c.reference << "'";
+    }
+
     TEST_F (PresetLookup, UserPresetFile)
     {
         EXPECT_EQ (manager->userPresetFile ("  My Preset.kel "), root().getChildFile ("User/My Preset.kel"));

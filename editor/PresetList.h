@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <map>
+#include <vector>
+
+class PresetManager;
+
+// One preset of the editor's list.
+struct PresetEntry
+{
+    juce::String name;          // the preset reference, e.g. "Factory/Default"
+    juce::String displayName;   // the whole reference in the flat list, the leaf inside a folder group
+    bool isFactory = false;     // the reference starts with "Factory/"
+};
+
+// The list split by first folder, as the preset menu shows it. Folder keys
+// are spelled exactly as the references spell them, so "User" and "user" are
+// two groups.
+struct PresetGroups
+{
+    std::map<juce::String, std::vector<PresetEntry>> groups;
+    std::vector<PresetEntry> loose;   // references without a folder part
+};
+
+// The order inside a folder group: lower-case natural order of the shown
+// leaf, with the factory default first when `factoryDefaultFirst` is set.
+bool presetEntryLess (const PresetEntry& a, const PresetEntry& b, bool factoryDefaultFirst);
+
+// The editor's picture of the preset library: every preset file under the
+// preset root and the legacy roots, listed by reference in natural order.
+// It only lists paths and never opens a preset file. Rebuilt on request,
+// never by watching the folders. Message thread only.
+class PresetList
+{
+public:
+    // `manager` may be null; the list then never changes.
+    explicit PresetList (PresetManager* manager) : presetManager (manager) {}
+
+    void rebuildPresetList();
+    PresetGroups groupPresetList() const;
+
+    static juce::File presetScanRoot (const PresetManager* manager);
+
+    // Appends the reference of every preset file in `folder` and below it,
+    // relative to `base`.
+    static void scanPresetFolder (const juce::File& folder, const juce::File& base, std::vector<juce::String>& names);
+
+    // True when `reference` splits into a non-empty first folder and a
+    // non-empty leaf (the part after the last "/"); folders in between are
+    // dropped.
+    static bool splitPresetPath (const juce::String& reference, juce::String& folder, juce::String& leaf);
+
+    // The entry that stands in for a missing preset name; never empty.
+    static juce::String findDefaultPresetEntry (const std::vector<PresetEntry>& entries);
+
+    std::vector<PresetEntry> presetEntries;
+    bool presetListBuilt = false;   // set by the first rebuild that had a preset manager
+
+private:
+    PresetManager* const presetManager;
+};
