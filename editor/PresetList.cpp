@@ -10,16 +10,6 @@ namespace
 {
     const juce::String factoryDefault ("Factory/Default");
 
-    // The framework's natural comparison is not guaranteed to be a strict
-    // weak order for every pair of odd names; an introsort can then run past
-    // the ends of the range, a merge sort cannot. Equal names may come out in
-    // any order, so stability costs nothing.
-    template <typename Less>
-    void sortEntries (std::vector<PresetEntry>& entries, Less less)
-    {
-        std::stable_sort (entries.begin(), entries.end(), less);
-    }
-
     bool naturalLess (const juce::String& a, const juce::String& b)
     {
         return a.compareNatural (b) < 0;
@@ -86,7 +76,7 @@ void PresetList::rebuildPresetList()
         if (kept.insert (name).second)
             presetEntries.push_back ({ name, name, name.startsWith ("Factory/") });
 
-    sortEntries (presetEntries, byName);
+    std::sort (presetEntries.begin(), presetEntries.end(), byName);
     presetListBuilt = true;
 }
 
@@ -111,10 +101,10 @@ PresetGroups PresetList::groupPresetList() const
     for (auto& [folder, entries] : result.groups)
     {
         const auto defaultFirst = folder.equalsIgnoreCase ("Factory");
-        sortEntries (entries, [defaultFirst] (const PresetEntry& a, const PresetEntry& b)
-                     { return presetEntryLess (a, b, defaultFirst); });
+        std::sort (entries.begin(), entries.end(), [defaultFirst] (const PresetEntry& a, const PresetEntry& b)
+                   { return presetEntryLess (a, b, defaultFirst); });
     }
-    sortEntries (result.loose, byName);
+    std::sort (result.loose.begin(), result.loose.end(), byName);
 
     // An empty library still offers one row.
     if (result.groups.empty() && result.loose.empty())
