@@ -130,7 +130,9 @@ TEST (Fonts, TextWidthCountsGlyphsOnly)
 }
 
 // Run in a child process of their own (a fresh start of the framework):
-// each ends the process with 0 when all went as expected.
+// each ends the process with 0 when all went as expected, after shutting the
+// framework down as a host unloading the module would (debug builds check
+// for leaked objects at exit).
 [[noreturn]] void askFromAnotherThreadFirst()
 {
     auto askFromWorker = []
@@ -147,6 +149,8 @@ TEST (Fonts, TextWidthCountsGlyphsOnly)
         std::exit (4);
     if (askFromWorker() != montserratBoldTypeface())
         std::exit (5);
+
+    juce::shutdownJuce_GUI();
     std::exit (0);
 }
 
