@@ -170,7 +170,10 @@ juce::Path BarButton::outlinePath (float inset, float corner) const
 void BarButton::paintButton (juce::Graphics& g, bool, bool)
 {
     g.setColour (backgroundColour());
-    g.fillPath (outlinePath (0.0f, cornerSize));
+    if (isRounded())
+        g.fillPath (outlinePath (0.0f, cornerSize));
+    else
+        g.fillRect (getLocalBounds());
 
     g.setColour (textColour());
     g.setFont (font);
@@ -188,8 +191,11 @@ void BarButton::paintButton (juce::Graphics& g, bool, bool)
     {
         const auto alpha = static_cast<juce::uint8> (hoverAmount >= 1.0f ? 255 : juce::roundToInt (hoverAmount * 255.0f));
         g.setColour (juce::Colours::white.withAlpha (alpha));
-        g.strokePath (outlinePath (0.5f, std::max (cornerSize - 0.5f, 0.0f)),
-                      juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+        if (isRounded())
+            g.strokePath (outlinePath (0.5f, std::max (cornerSize - 0.5f, 0.0f)),
+                          juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+        else
+            g.drawRect (getLocalBounds(), 1);
     }
 }
 
