@@ -1,21 +1,22 @@
 #include "ui/BarButton.h"
 
 #include "ui/HoverFade.h"
+#include "ui/KelColours.h"
 
 #include <algorithm>
 
 namespace
 {
-    // The button's fixed palette.
-    const juce::Colour darkText { 0xff1c1c1cu };
-    const juce::Colour lightText { 0xfff2f0e9u };
-    const juce::Colour defaultBackground = juce::Colour::fromString ("FF4C4C4C");
-    const juce::Colour customDefaultBackground = juce::Colour::fromString ("FF2D2D2D");
-    const juce::Colour customDefaultText { 0xffffffffu };
-    const juce::Colour defaultHoverTint { 0xffd368acu };
+    // The shared colours, and the accent mode's own two greys.
+    const juce::Colour darkText = KelColours::parse (KelColours::darkText);
+    const juce::Colour lightText = KelColours::parse (KelColours::lightText);
+    const juce::Colour defaultBackground = KelColours::parse (KelColours::panelGrey);
+    const juce::Colour customDefaultBackground = KelColours::parse (KelColours::darkGrey);
+    const juce::Colour customDefaultText = KelColours::parse (KelColours::white);
+    const juce::Colour defaultHoverTint = KelColours::parse (KelColours::pinkTint);
+    const juce::Colour outlineColour = KelColours::parse (KelColours::darkText);
     const juce::Colour accentBackground { 0xff383838u };
     const juce::Colour accentHoverBackground { 0xff4c4c4cu };
-    const juce::Colour outlineColour = juce::Colour::fromString ("FF1c1c1c");
 
     // A colour stored in a component property as an integer (JUCE keeps
     // ARGB values above 0x7fffffff as negative ints or as int64s).

@@ -3,13 +3,14 @@
 #include "tests/support/UiTestUtils.h"
 #include "tests/ui/MouseTestWindow.h"
 #include "ui/BarButton.h"
+#include "ui/Fonts.h"
 
 #include <cstdlib>
 #include <optional>
 
 namespace
 {
-    juce::Font testFont (float height) { return juce::Font (juce::FontOptions{}.withHeight (height)); }
+    juce::Font testFont (float height) { return montserratBoldFont (height); }
 
     // A synthetic press or release at a point of the button, with the given
     // buttons held, as the framework would deliver it.
