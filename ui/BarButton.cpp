@@ -233,13 +233,6 @@ void BarButton::mouseDown (const juce::MouseEvent& e)
         animateHoverTo (1.0f);
 }
 
-void BarButton::mouseDrag (const juce::MouseEvent& e)
-{
-    // A right-button drag would otherwise show the button pressed.
-    if (! rightClickPending)
-        juce::Button::mouseDrag (e);
-}
-
 void BarButton::mouseUp (const juce::MouseEvent& e)
 {
     if (rightClickPending)

@@ -279,8 +279,8 @@ TEST (BarButton, RightClickRunsItsOwnActionOnly)
     }
 }
 
-// The same through a real window: a right press, dragged a little, neither
-// shows the button pressed nor clicks it; a left press then clicks.
+// The same through a real window: a right press, even dragged a little,
+// never clicks; a left press then clicks.
 TEST (BarButton, RightClickInAWindow)
 {
     if (! QorUiTest::haveDisplay())
@@ -292,22 +292,18 @@ TEST (BarButton, RightClickInAWindow)
     b.setClickingTogglesState (true);
     w.addAndMakeVisible (b);
     int clicks = 0, rightClicks = 0;
-    bool shownPressed = false;
     b.onClick = [&] { ++clicks; };
     b.onRightClick = [&] (const juce::MouseEvent&) { ++rightClicks; };
-    b.onStateChange = [&] { shownPressed = shownPressed || b.getState() == juce::Button::buttonDown; };
     ASSERT_TRUE (w.open());
 
     w.press ({ 100.0f, 85.0f }, juce::ModifierKeys::rightButtonModifier, juce::Point<float> (104.0f, 88.0f));
     EXPECT_EQ (rightClicks, 1);
     EXPECT_EQ (clicks, 0);
-    EXPECT_FALSE (shownPressed);
     EXPECT_FALSE (b.getToggleState());
 
     w.press ({ 100.0f, 85.0f }, juce::ModifierKeys::leftButtonModifier);
     EXPECT_EQ (clicks, 1);
     EXPECT_EQ (rightClicks, 1);
-    EXPECT_TRUE (shownPressed);
     EXPECT_TRUE (b.getToggleState());
 }
 

@@ -32,8 +32,11 @@ struct MouseTestWindow : juce::Component
         return QorUiTest::pumpUntil ([&] { return focus->hasKeyboardFocus (false); }, 2000);
     }
 
+    // The X pointer goes there too: the framework asks the server where the
+    // mouse is when it decides whether a button is under it.
     void move (juce::Point<float> at, juce::ModifierKeys mods = {})
     {
+        juce::Desktop::setMousePosition (localPointToGlobal (at.roundToInt()));
         getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods, 1.0f, 0.0f, juce::Time::currentTimeMillis());
     }
 
