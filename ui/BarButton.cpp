@@ -1,6 +1,5 @@
 #include "ui/BarButton.h"
 
-#include "ui/HoverFade.h"
 #include "ui/KelColours.h"
 
 #include <algorithm>
@@ -27,13 +26,8 @@ namespace
 }
 
 BarButton::BarButton (const juce::String& buttonName, const juce::Font& textFont)
-    : juce::Button (buttonName), font (textFont)
+    : HoverFading (buttonName), font (textFont)
 {
-}
-
-BarButton::~BarButton()
-{
-    stopTimer();
 }
 
 void BarButton::setCustomColours (juce::Colour background, juce::Colour foreground)
@@ -76,21 +70,6 @@ void BarButton::setHighlighted (bool shouldBeHighlighted)
 bool BarButton::isRounded() const noexcept
 {
     return cornerSize > 0.0f && (roundTopLeft || roundTopRight || roundBottomLeft || roundBottomRight);
-}
-
-void BarButton::animateHoverTo (float target)
-{
-    hoverFrom = hoverAmount;
-    hoverTarget = std::clamp (target, 0.0f, 1.0f);
-    hoverStartMs = juce::Time::getMillisecondCounter();
-    startTimer (HoverFade::tickMs);
-}
-
-void BarButton::timerCallback()
-{
-    if (HoverFade::step (hoverAmount, hoverFrom, hoverTarget, hoverStartMs, juce::Time::getMillisecondCounter()))
-        stopTimer();
-    repaint();
 }
 
 juce::Colour BarButton::backgroundColour() const
