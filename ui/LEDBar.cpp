@@ -1,6 +1,7 @@
 #include "ui/LEDBar.h"
 
 #include "engine/MorrowvaleQORAudioProcessor.h"
+#include "ui/KelColours.h"
 
 #include <cmath>
 
@@ -14,10 +15,10 @@ namespace
 
 LEDBar::LEDBar (MorrowvaleQORAudioProcessor& p)
     : processor (p),
-      litColours { juce::Colour::fromString ("FFFFFFFF"),
+      litColours { KelColours::parse (KelColours::white),
                    juce::Colour::fromString ("FFF15A29"),
                    juce::Colour::fromString ("FFBE1E2D") },
-      offColour (juce::Colour::fromString ("FF4C4C4C").withAlpha ((juce::uint8) 0xE6))
+      offColour (KelColours::parse (KelColours::panelGrey).withAlpha ((juce::uint8) 0xE6))
 {
     resetMeter();
     startTimer (timerIntervalMs);
