@@ -32,7 +32,10 @@ namespace KelDialog
         textEditor.setColour (juce::ScrollBar::trackColourId, juce::Colour::fromString ("FF383838"));
         textEditor.setJustification (juce::Justification::centred);
         textEditor.setPopupMenuEnabled (true);
-        textEditor.setText (initialText, true);
+        // Without a change message: the framework delivers it later through the
+        // field's text value and then puts that value (the initial text) back,
+        // wiping whatever was typed in between.
+        textEditor.setText (initialText, false);
 
         if (confirmOnReturn)
         {
