@@ -81,6 +81,15 @@ namespace DialogTest
                                             juce::Time::currentTimeMillis(), wheel);
     }
 
+    // For calling a list model's click handler directly.
+    inline const juce::MouseEvent& anyMouseEvent()
+    {
+        static juce::Component dummy;
+        static const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                         &dummy, &dummy, juce::Time(), {}, juce::Time(), 1, false);
+        return e;
+    }
+
     inline bool pressKey (juce::Component& inWindow, const juce::KeyPress& key)
     {
         return inWindow.getPeer()->handleKeyPress (key);

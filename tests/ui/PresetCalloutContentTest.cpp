@@ -66,14 +66,6 @@ namespace
     }
 
     int viewY (PresetCalloutContent& content) { return content.getListBox().getViewport()->getViewPositionY(); }
-
-    const juce::MouseEvent& anyEvent()
-    {
-        static juce::Component dummy;
-        static const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                         &dummy, &dummy, juce::Time(), {}, juce::Time(), 1, false);
-        return e;
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -94,14 +86,14 @@ TEST (PresetCallout, FoldersFoldTheirPresetsAndTheMapRemembers)
 
     // A click on a folder header folds it: its presets go, no row stays
     // selected and the callout stays open.
-    content->listBoxItemClicked (1, anyEvent());
+    content->listBoxItemClicked (1, DialogTest::anyMouseEvent());
     EXPECT_EQ (texts (*content), juce::StringArray ({ "Loose", "Factory", "User", "", "Save Preset", "Delete Current Preset" }));
     EXPECT_EQ (map["Factory"], false);
     EXPECT_EQ (content->getListBox().getNumSelectedRows(), 0);
     EXPECT_TRUE (calls.log.isEmpty());
 
     // Unfolding shows them again; the folder click still leaves no selection.
-    content->listBoxItemClicked (2, anyEvent());
+    content->listBoxItemClicked (2, DialogTest::anyMouseEvent());
     EXPECT_EQ (map["User"], true);
     EXPECT_TRUE (texts (*content).contains ("Mine"));
     EXPECT_EQ (content->getListBox().getNumSelectedRows(), 0);
@@ -126,14 +118,14 @@ TEST (PresetCallout, FolderKeysAndTheContentsOwnMap)
     EXPECT_EQ (map.size(), 3u);
     EXPECT_TRUE (map.count ("Packs/Drums") && map.count ("Other/Drums") && map.count ("Bass"));
 
-    content->listBoxItemClicked (2, anyEvent());
+    content->listBoxItemClicked (2, DialogTest::anyMouseEvent());
     EXPECT_EQ (texts (*content), juce::StringArray ({ "Drums", "Kick", "Drums", "Bass", "Sub" }));
 
     // Without the editor's map the content keeps the states itself.
     auto own = make (rows, calls, nullptr);
-    own->listBoxItemClicked (4, anyEvent());
+    own->listBoxItemClicked (4, DialogTest::anyMouseEvent());
     EXPECT_EQ (texts (*own), juce::StringArray ({ "Drums", "Kick", "Drums", "Snare", "Bass" }));
-    own->listBoxItemClicked (4, anyEvent());
+    own->listBoxItemClicked (4, DialogTest::anyMouseEvent());
     EXPECT_EQ (own->getNumRows(), 6);
     EXPECT_TRUE (map.at ("Bass")) << "the editor's map is not touched by a content without it";
 }
@@ -162,7 +154,7 @@ TEST (PresetCallout, HeightFollowsTheVisibleRowsUpToTen)
     Calls calls;
     auto content = make (folders (2, 6), calls, nullptr);
     EXPECT_EQ (content->getBounds(), juce::Rectangle<int> (0, 0, 334, 288));
-    content->listBoxItemClicked (0, anyEvent());
+    content->listBoxItemClicked (0, DialogTest::anyMouseEvent());
     EXPECT_EQ (content->getBounds(), juce::Rectangle<int> (0, 0, 334, 28 * 8 + 8));
 }
 
@@ -199,12 +191,12 @@ TEST (PresetCallout, ScrollsToTheCurrentPresetAndToAFoldedHeader)
 
     // Folding "B" (row 13) puts its header at the top of the list.
     auto content = make (folders (3, 12), calls, nullptr);
-    content->listBoxItemClicked (13, anyEvent());
+    content->listBoxItemClicked (13, DialogTest::anyMouseEvent());
     EXPECT_EQ (content->getVisibleRows()[13].text, "B");
     EXPECT_EQ (viewY (*content), 13 * 28);
     // ... and unfolding it again too.
     content->getListBox().getViewport()->setViewPosition (0, 0);
-    content->listBoxItemClicked (13, anyEvent());
+    content->listBoxItemClicked (13, DialogTest::anyMouseEvent());
     EXPECT_EQ (viewY (*content), 13 * 28);
 }
 
@@ -231,7 +223,7 @@ TEST (PresetCallout, RowClicksReportThenClose)
         SCOPED_TRACE (c.row);
         Calls calls;
         auto content = make (library(), calls, nullptr, c.canDelete);
-        content->listBoxItemClicked (c.row, anyEvent());
+        content->listBoxItemClicked (c.row, DialogTest::anyMouseEvent());
         EXPECT_EQ (calls.log, c.log);
     }
 
@@ -241,7 +233,7 @@ TEST (PresetCallout, RowClicksReportThenClose)
     PresetCalloutContent content (library(), [&] (const juce::String&) { selectedWhileReported = raw->getListBox().getSelectedRow(); },
                                   nullptr, nullptr, true, nullptr, nullptr);
     raw = &content;
-    content.listBoxItemClicked (5, anyEvent());
+    content.listBoxItemClicked (5, DialogTest::anyMouseEvent());
     EXPECT_EQ (selectedWhileReported, 5);
 }
 
@@ -260,7 +252,7 @@ TEST (PresetCallout, ACallbackThatDeletesTheContent)
                                             [&] (const juce::String& key) { log.add (key); delete *holder; },
                                             [=] { kill ("save"); }, [=] { kill ("delete"); }, true, nullptr,
                                             [&] { log.add ("close"); });
-        (*holder)->listBoxItemClicked (row, anyEvent());
+        (*holder)->listBoxItemClicked (row, DialogTest::anyMouseEvent());
 
         EXPECT_EQ (log.size(), 1);
         EXPECT_FALSE (log.contains ("close"));
@@ -271,7 +263,7 @@ TEST (PresetCallout, ACallbackThatDeletesTheContent)
     auto holder = std::make_shared<PresetCalloutContent*>();
     *holder = new PresetCalloutContent (library(), [&] (const juce::String& key) { log.add (key); }, nullptr, nullptr, true, nullptr,
                                         [holder, &log] { log.add ("close"); delete *holder; });
-    (*holder)->listBoxItemClicked (0, anyEvent());
+    (*holder)->listBoxItemClicked (0, DialogTest::anyMouseEvent());
     EXPECT_EQ (log, juce::StringArray ({ "Loose", "close" }));
 }
 
@@ -369,7 +361,7 @@ TEST (PresetCalloutPaint, TicksIconsTextAndSeparator)
         return sum;
     };
     const int open = alphaSum (paintRow (*allowed, 1, false));
-    allowed->listBoxItemClicked (1, anyEvent());
+    allowed->listBoxItemClicked (1, DialogTest::anyMouseEvent());
     const int closed = alphaSum (paintRow (*allowed, 1, false));
     EXPECT_GT (closed, 0);
     EXPECT_NEAR ((double) closed / open, 0.45 / 0.9, 0.08);
