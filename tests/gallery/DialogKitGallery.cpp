@@ -50,7 +50,10 @@ namespace
 
     juce::Image renderOnDark (juce::Component& c, int pad, float scale)
     {
-        Backdrop back;
+        struct Plain : juce::Component
+        {
+            void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff2d2d2d)); }
+        } back;
         back.setSize (c.getWidth() + 2 * pad, c.getHeight() + 2 * pad);
         back.addAndMakeVisible (c);
         c.setTopLeftPosition (pad, pad);
