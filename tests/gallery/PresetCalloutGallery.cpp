@@ -83,14 +83,14 @@ TEST (PresetCalloutGallery, States)
     folded->getListBox().hoveredRow = 8; // the dimmed delete row
     save (*folded, "factory-closed-delete-dimmed-hovered");
 
-    // Both folded, a user preset current: its row is dark; the save row
-    // selected; scrolled to the end of a long list.
+    // Both folders open, a user preset current, scrolled to the end.
     map["Factory"] = true;
     map["User"] = true;
     auto end = make ("User/Mix Bus", true, &map);
     end->getListBox().getViewport()->setViewPosition (0, 1000);
     save (*end, "scrolled-to-the-end");
 
+    // Both folded, nothing current, the save row selected.
     map["Factory"] = false;
     map["User"] = false;
     auto closed = make ({}, true, &map);
