@@ -129,8 +129,21 @@ void MorrowvaleQORAudioProcessorEditor::syncSlotsFromProcessor()
     const auto slotA = audioProcessor.isStateA.load();
     slotAButton.setHighlighted (slotA);
     slotBButton.setHighlighted (! slotA);
-    syncSlotFromProcessor (0);
-    syncSlotFromProcessor (1);
+
+    // Inside the ignore window after a slot switch or preset load the dirty
+    // mirrors stay as they are, as they do for single parameter changes.
+    const auto takeDirty = ! isBefore (juce::Time::getMillisecondCounter(), dirtyIgnoreUntil.load());
+    for (size_t slot = 0; slot < 2; ++slot)
+    {
+        auto& mirror = slotMirror[slot];
+        mirror.name = audioProcessor.getSlotPresetName ((int) slot);
+        mirror.hasBaseline.store (audioProcessor.slotHasBaseline[slot].load());
+        for (size_t i = 0; i < mirror.baselines.size(); ++i)
+            mirror.baselines[i] = audioProcessor.slotBaseline[slot][i].load();
+        if (takeDirty)
+            mirror.dirty.store (audioProcessor.slotDirty[slot].load());
+    }
+    updatePresetDisplay();
 }
 
 void MorrowvaleQORAudioProcessorEditor::componentVisibilityChanged (juce::Component& component)
