@@ -1,6 +1,6 @@
 #include "editor/EditorLookAndFeels.h"
 
-#include "ui/InfoPanel.h"
+#include "ui/InfoPanelToggleHitboxButton.h"
 
 juce::uint8 KelvaneHitboxLNF::shadeAlpha (float amount)
 {

@@ -7,6 +7,8 @@
 #include "ui/BarButton.h"
 #include "ui/EphemeralOverlay.h"
 #include "ui/InfoPanel.h"
+#include "ui/InfoPanelClickAwayOverlay.h"
+#include "ui/InfoPanelToggleHitboxButton.h"
 #include "ui/InteractiveSlider.h"
 #include "ui/KelKnobLookAndFeel.h"
 #include "ui/LEDBar.h"
