@@ -31,6 +31,9 @@ if [ -z "$number" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
   exit 1
 fi
 export DISPLAY=":$number"
-# One root property listing them (type ATOM) interns them all.
-xprop -root -f QOR_TEST_ATOMS 32a -set QOR_TEST_ATOMS "$(IFS=,; echo "${atoms[*]}")"
+# Setting a root property of type ATOM interns its value. xprop takes one
+# atom per value (a comma list would become one atom of that whole name).
+for atom in "${atoms[@]}"; do
+  xprop -root -f QOR_TEST_ATOM 32a -set QOR_TEST_ATOM "$atom"
+done
 "$@"

@@ -1,21 +1,21 @@
 #include "ui/BarButton.h"
 
-#include "ui/HoverFade.h"
+#include "ui/KelColours.h"
 
 #include <algorithm>
 
 namespace
 {
-    // The button's fixed palette.
-    const juce::Colour darkText { 0xff1c1c1cu };
-    const juce::Colour lightText { 0xfff2f0e9u };
-    const juce::Colour defaultBackground = juce::Colour::fromString ("FF4C4C4C");
-    const juce::Colour customDefaultBackground = juce::Colour::fromString ("FF2D2D2D");
-    const juce::Colour customDefaultText { 0xffffffffu };
-    const juce::Colour defaultHoverTint { 0xffd368acu };
+    // The shared colours, and the accent mode's own two greys.
+    const juce::Colour darkText = KelColours::parse (KelColours::darkText);
+    const juce::Colour lightText = KelColours::parse (KelColours::lightText);
+    const juce::Colour defaultBackground = KelColours::parse (KelColours::panelGrey);
+    const juce::Colour customDefaultBackground = KelColours::parse (KelColours::darkGrey);
+    const juce::Colour customDefaultText = KelColours::parse (KelColours::white);
+    const juce::Colour defaultHoverTint = KelColours::parse (KelColours::pinkTint);
+    const juce::Colour outlineColour = KelColours::parse (KelColours::darkText);
     const juce::Colour accentBackground { 0xff383838u };
     const juce::Colour accentHoverBackground { 0xff4c4c4cu };
-    const juce::Colour outlineColour = juce::Colour::fromString ("FF1c1c1c");
 
     // A colour stored in a component property as an integer (JUCE keeps
     // ARGB values above 0x7fffffff as negative ints or as int64s).
@@ -26,13 +26,8 @@ namespace
 }
 
 BarButton::BarButton (const juce::String& buttonName, const juce::Font& textFont)
-    : juce::Button (buttonName), font (textFont)
+    : HoverFading (buttonName), font (textFont)
 {
-}
-
-BarButton::~BarButton()
-{
-    stopTimer();
 }
 
 void BarButton::setCustomColours (juce::Colour background, juce::Colour foreground)
@@ -75,21 +70,6 @@ void BarButton::setHighlighted (bool shouldBeHighlighted)
 bool BarButton::isRounded() const noexcept
 {
     return cornerSize > 0.0f && (roundTopLeft || roundTopRight || roundBottomLeft || roundBottomRight);
-}
-
-void BarButton::animateHoverTo (float target)
-{
-    hoverFrom = hoverAmount;
-    hoverTarget = std::clamp (target, 0.0f, 1.0f);
-    hoverStartMs = juce::Time::getMillisecondCounter();
-    startTimer (HoverFade::tickMs);
-}
-
-void BarButton::timerCallback()
-{
-    if (HoverFade::step (hoverAmount, hoverFrom, hoverTarget, hoverStartMs, juce::Time::getMillisecondCounter()))
-        stopTimer();
-    repaint();
 }
 
 juce::Colour BarButton::backgroundColour() const
@@ -170,7 +150,10 @@ juce::Path BarButton::outlinePath (float inset, float corner) const
 void BarButton::paintButton (juce::Graphics& g, bool, bool)
 {
     g.setColour (backgroundColour());
-    g.fillPath (outlinePath (0.0f, cornerSize));
+    if (isRounded())
+        g.fillPath (outlinePath (0.0f, cornerSize));
+    else
+        g.fillRect (getLocalBounds());
 
     g.setColour (textColour());
     g.setFont (font);
@@ -188,8 +171,11 @@ void BarButton::paintButton (juce::Graphics& g, bool, bool)
     {
         const auto alpha = static_cast<juce::uint8> (hoverAmount >= 1.0f ? 255 : juce::roundToInt (hoverAmount * 255.0f));
         g.setColour (juce::Colours::white.withAlpha (alpha));
-        g.strokePath (outlinePath (0.5f, std::max (cornerSize - 0.5f, 0.0f)),
-                      juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+        if (isRounded())
+            g.strokePath (outlinePath (0.5f, std::max (cornerSize - 0.5f, 0.0f)),
+                          juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+        else
+            g.drawRect (getLocalBounds(), 1);
     }
 }
 
@@ -224,13 +210,6 @@ void BarButton::mouseDown (const juce::MouseEvent& e)
     juce::Button::mouseDown (e);
     if (alive != nullptr)
         animateHoverTo (1.0f);
-}
-
-void BarButton::mouseDrag (const juce::MouseEvent& e)
-{
-    // A right-button drag would otherwise show the button pressed.
-    if (! rightClickPending)
-        juce::Button::mouseDrag (e);
 }
 
 void BarButton::mouseUp (const juce::MouseEvent& e)

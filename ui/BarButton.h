@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/HoverFade.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -13,12 +15,10 @@
 //   "hoverARGB"       (int)   custom mode: the hover tint, and switches it on
 //   "menuHoverLock"   (bool)  leaving the button keeps its hover
 // Message thread only.
-class BarButton : public juce::Button,
-                  public juce::Timer
+class BarButton : public HoverFading<juce::Button>
 {
 public:
     BarButton (const juce::String& buttonName, const juce::Font& textFont);
-    ~BarButton() override;
 
     // Runs on a right-button press instead of a click.
     std::function<void (const juce::MouseEvent&)> onRightClick;
@@ -36,10 +36,6 @@ public:
     juce::Colour customBackground { 0u };
     juce::Colour customText { 0u };
     bool rightClickPending = false; // the current press is a right press; its release is swallowed
-    float hoverAmount = 0.0f;
-    float hoverFrom = 0.0f;
-    float hoverTarget = 0.0f;
-    juce::uint32 hoverStartMs = 0;
     int textJustification = juce::Justification::centred;
     int textInset = 0;
 
@@ -53,9 +49,6 @@ public:
     void setHighlighted (bool shouldBeHighlighted);
     bool isRounded() const noexcept;
 
-    // Fades the hover from its current value to target (0..1) over 150 ms.
-    void animateHoverTo (float target);
-
     // The background and text colours paintButton uses, for the current mode,
     // state and hover.
     juce::Colour backgroundColour() const;
@@ -68,10 +61,8 @@ public:
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     bool keyPressed (const juce::KeyPress&) override;
-    void timerCallback() override;
 
 protected:
     void paintButton (juce::Graphics&, bool shouldDrawAsHighlighted, bool shouldDrawAsDown) override;

@@ -41,7 +41,7 @@ void EphemeralOverlay::paint (juce::Graphics& g)
     }
     else
     {
-        g.fillRect (bounds);
+        g.fillRect (getLocalBounds());
     }
 }
 

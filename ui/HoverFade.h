@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -33,3 +33,36 @@ namespace HoverFade
         return t >= 1.0f;
     }
 }
+
+// A button with the hover fade: the hover amount its painting reads, and the
+// 150 ms animation towards a new target that restarts from wherever the
+// amount is. The 16 ms timer runs only while a fade does, and dies with the
+// button.
+template <typename ButtonBase>
+class HoverFading : public ButtonBase,
+                    public juce::Timer
+{
+public:
+    using ButtonBase::ButtonBase;
+    ~HoverFading() override { stopTimer(); }
+
+    float hoverAmount = 0.0f;
+    float hoverFrom = 0.0f;
+    float hoverTarget = 0.0f;
+    juce::uint32 hoverStartMs = 0;
+
+    void animateHoverTo (float target)
+    {
+        hoverFrom = hoverAmount;
+        hoverTarget = std::clamp (target, 0.0f, 1.0f);
+        hoverStartMs = juce::Time::getMillisecondCounter();
+        startTimer (HoverFade::tickMs);
+    }
+
+    void timerCallback() override
+    {
+        if (HoverFade::step (hoverAmount, hoverFrom, hoverTarget, hoverStartMs, juce::Time::getMillisecondCounter()))
+            stopTimer();
+        this->repaint();
+    }
+};

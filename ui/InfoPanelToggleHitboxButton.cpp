@@ -1,32 +1,8 @@
 #include "ui/InfoPanelToggleHitboxButton.h"
 
-#include "ui/HoverFade.h"
-
-#include <algorithm>
-
 InfoPanelToggleHitboxButton::InfoPanelToggleHitboxButton (const juce::String& buttonName)
-    : juce::TextButton (buttonName)
+    : HoverFading (buttonName)
 {
-}
-
-InfoPanelToggleHitboxButton::~InfoPanelToggleHitboxButton()
-{
-    stopTimer();
-}
-
-void InfoPanelToggleHitboxButton::animateHoverTo (float target)
-{
-    hoverFrom = hoverAmount;
-    hoverTarget = std::clamp (target, 0.0f, 1.0f);
-    hoverStartMs = juce::Time::getMillisecondCounter();
-    startTimer (HoverFade::tickMs);
-}
-
-void InfoPanelToggleHitboxButton::timerCallback()
-{
-    if (HoverFade::step (hoverAmount, hoverFrom, hoverTarget, hoverStartMs, juce::Time::getMillisecondCounter()))
-        stopTimer();
-    repaint();
 }
 
 void InfoPanelToggleHitboxButton::mouseEnter (const juce::MouseEvent& e)
