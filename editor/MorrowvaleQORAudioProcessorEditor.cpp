@@ -367,7 +367,7 @@ void MorrowvaleQORAudioProcessorEditor::configureKnob (InteractiveSlider& knob, 
     knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     knob.getProperties().set ("knob_type", knobType);
-    knob.valueFontHeight = valueFontHeight;
+    knob.setValueFontHeight (valueFontHeight);
     knob.setColour (juce::Slider::textBoxTextColourId, text);
 }
 

@@ -84,6 +84,8 @@ TEST_F (EditorFixture, RaisingOverlaysLeavesAFocusedDialogFieldAlone)
 
     auto& e = open();
     OnDesktop shown (e);
+    click (e, { 300, 340 });   // the window has the system's focus from here on
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.hasKeyboardFocus (true); }, 1000));
 
     juce::Component host;
     juce::TextEditor field;
@@ -95,17 +97,31 @@ TEST_F (EditorFixture, RaisingOverlaysLeavesAFocusedDialogFieldAlone)
     EXPECT_EQ (host.getBounds(), e.getLocalBounds());
     ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return host.hasKeyboardFocus (true); }, 1000));
 
+    // Let the focus events of the system settle before typing starts.
+    QorUiTest::pump (300);
     field.grabKeyboardFocus();
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return field.hasKeyboardFocus (false); }, 1000));
+    QorUiTest::pump (300);
+    field.grabKeyboardFocus();
+    ASSERT_TRUE (field.hasKeyboardFocus (false));
 
-    setReal (ParamIds::bypassOn, 1.0f);
+    // Each step runs to its end before the check, with no system events in
+    // between: whatever moved the focus was the window itself.
+    auto stillTyping = [&] (const char* after)
+    {
+        EXPECT_TRUE (field.hasKeyboardFocus (false)) << after;
+    };
     setReal (ParamIds::clipMode, 2.0f);
+    setReal (ParamIds::bypassOn, 1.0f);
+    e.handleAsyncUpdate();
+    stillTyping ("host automation");
     e.changeListenerCallback (static_cast<juce::ChangeBroadcaster*> (processor.get()));
+    stillTyping ("a change message");
     e.raiseOverlays();
+    stillTyping ("raising the overlays");
     e.resized();
+    stillTyping ("a new layout");
     e.flashButton (e.slotAButton, 0.4f);
-    QorUiTest::pump (200);
-    EXPECT_TRUE (field.hasKeyboardFocus (false));
+    stillTyping ("a button flash");
     EXPECT_EQ (e.getIndexOfChildComponent (&host), e.getNumChildComponents() - 1);
 
     e.unregisterDialogHost (&host);
