@@ -31,3 +31,28 @@ namespace
 }
 
 BENCHMARK (openWindow)->Unit (benchmark::kMillisecond)->Repetitions (9)->ReportAggregatesOnly (true);
+
+// One frame of the meter as the window redraws it while audio plays: the
+// background under the meter's bounds and the meter on top. At the meter's
+// 16 ms poll this runs at most about 60 times a second, so the per-frame time
+// times 60 is the open window's drawing load at rest.
+namespace
+{
+    void meterFrame (benchmark::State& state)
+    {
+        auto processor = std::make_unique<MorrowvaleQORAudioProcessor>();
+        MorrowvaleQORAudioProcessorEditor editor (*processor);
+        const auto area = editor.ledBar.getBounds();
+        juce::Image frame (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+        for (auto _ : state)
+        {
+            juce::Graphics g (frame);
+            g.setOrigin (-area.getPosition());
+            g.reduceClipRegion (area);
+            editor.paintEntireComponent (g, true);
+            benchmark::DoNotOptimize (frame);
+        }
+    }
+}
+
+BENCHMARK (meterFrame)->Unit (benchmark::kMicrosecond);

@@ -453,10 +453,38 @@ void MorrowvaleQORAudioProcessorEditor::addPanelLabel (juce::Component& panel, j
 }
 
 //==============================================================================
+// The meter repaints its corner of the window many times a second, and the
+// background under it with it: resampling the 2x picture on every one of
+// those costs more than the meter itself. So the picture is resampled once
+// per pixel size, shared by every window of the process through the image
+// cache (and held by each window while it uses it), and then only copied.
 void MorrowvaleQORAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    if (backgroundImage.isValid())
-        g.drawImage (backgroundImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    if (! backgroundImage.isValid())
+        return;
+
+    const auto bounds = getLocalBounds();
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto width = juce::roundToInt ((float) bounds.getWidth() * scale);
+    const auto height = juce::roundToInt ((float) bounds.getHeight() * scale);
+    if (width <= 0 || height <= 0 || width >= backgroundImage.getWidth())
+    {
+        g.drawImage (backgroundImage, bounds.toFloat(), juce::RectanglePlacement::stretchToFit);
+        return;
+    }
+
+    if (scaledBackground.getWidth() != width || scaledBackground.getHeight() != height)
+    {
+        const auto key = (juce::int64) (juce::pointer_sized_int) BinaryData::QOR_BG_png
+                         + 1 + ((juce::int64) width << 20) + height;
+        scaledBackground = juce::ImageCache::getFromHashCode (key);
+        if (! scaledBackground.isValid())
+        {
+            scaledBackground = backgroundImage.rescaled (width, height, juce::Graphics::highResamplingQuality);
+            juce::ImageCache::addImageToCache (scaledBackground, key);
+        }
+    }
+    g.drawImage (scaledBackground, bounds.toFloat(), juce::RectanglePlacement::stretchToFit);
 }
 
 void MorrowvaleQORAudioProcessorEditor::resized()

@@ -190,6 +190,8 @@ public:
     bool advancedPanelShown = false;
 
 private:
+    juce::Image scaledBackground;   // the background at the pixel size last painted
+
     // Picks up the flags that parameterChanged sets. The parameter tree may
     // call parameterChanged on the audio thread, where posting a message
     // (triggerAsyncUpdate) would lock and allocate; a short poll on the

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <thread>
 
+#include <sys/resource.h>
+
 // The window on a real desktop (these need an X server: run them through
 // scripts/with-xvfb.sh).
 namespace
@@ -41,6 +43,15 @@ namespace
 
     // Sits on top of everything and records what the window repaints: its
     // paint clip is exactly the region being redrawn.
+    // CPU seconds the calling thread has used so far.
+    double threadCpuSeconds()
+    {
+        rusage usage {};
+        getrusage (RUSAGE_THREAD, &usage);
+        return (double) usage.ru_utime.tv_sec + (double) usage.ru_stime.tv_sec
+               + 1.0e-6 * (double) (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    }
+
     struct RepaintProbe : juce::Component
     {
         RepaintProbe() { setInterceptsMouseClicks (false, false); }
@@ -132,17 +143,11 @@ TEST_F (EditorFixture, RaisingOverlaysLeavesAFocusedDialogFieldAlone)
 }
 
 // At rest, with audio running, only the meter redraws, and only inside its
-// own bounds.
+// own bounds. Also reports the window's cost on the message thread.
 TEST_F (EditorFixture, AtRestOnlyTheMeterRepaints)
 {
     if (! QorUiTest::haveDisplay())
         GTEST_SKIP() << "needs a display";
-
-    auto& e = open();
-    RepaintProbe probe;
-    probe.setBounds (e.getLocalBounds());
-    e.addAndMakeVisible (probe);
-    OnDesktop shown (e);
 
     processor->prepareToPlay (48000.0, 256);
     std::atomic<bool> running { true };
@@ -154,20 +159,40 @@ TEST_F (EditorFixture, AtRestOnlyTheMeterRepaints)
         while (running.load())
         {
             for (int i = 0; i < 256; ++i, phase += 2.0 * juce::MathConstants<double>::pi * 440.0 / 48000.0)
-                for (int ch = 0; ch < 2; ++ch)
-                    buffer.setSample (ch, i, 0.25f * (float) std::sin (phase));
+                for (int ch = 0; ch < 2; ++ch)   // a tone swelling once a second keeps the meter moving
+                    buffer.setSample (ch, i, 0.5f * (float) ((0.55 + 0.45 * std::sin (phase / 440.0)) * std::sin (phase)));
             processor->processBlock (buffer, midi);
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
         }
     });
 
+    // The message thread's own cost of pumping, without a window.
+    QorUiTest::pump (200);
+    auto before = threadCpuSeconds();
+    QorUiTest::pump (2000);
+    const auto withoutWindow = threadCpuSeconds() - before;
+
+    auto& e = open();
+    RepaintProbe probe;
+    probe.setBounds (e.getLocalBounds());
+    e.addAndMakeVisible (probe);
+    OnDesktop shown (e);
+
     QorUiTest::pump (800);   // the meter rises and settles
     probe.recording = true;
-    QorUiTest::pump (1000);
+    before = threadCpuSeconds();
+    QorUiTest::pump (2000);
+    const auto withWindow = threadCpuSeconds() - before;
     probe.recording = false;
     running = false;
     audio.join();
 
+    const auto percent = 100.0 * (withWindow - withoutWindow) / 2.0;
+    std::printf ("open window at rest: %.2f %% of a core on the message thread (%d repaints)\n",
+                 percent, probe.regions.size());
+    RecordProperty ("idleCpuPercent", juce::String (percent, 2).toStdString());
+
+    EXPECT_FALSE (probe.regions.isEmpty());
     for (const auto& region : probe.regions)
         EXPECT_TRUE (e.ledBar.getBounds().contains (region)) << region.toString();
 }
