@@ -2,6 +2,7 @@
 
 #include "engine/MorrowvaleQORAudioProcessor.h"
 #include "state/PresetManager.h"
+#include "ui/EmbeddedDialogHost.h"
 
 //==============================================================================
 // Preset list: every ".kel" file under the preset root and the legacy roots,
@@ -208,6 +209,7 @@ void MorrowvaleQORAudioProcessorEditor::clearMenuHoverLock()
 void MorrowvaleQORAudioProcessorEditor::registerDialogHost (juce::Component* host)
 {
     activeDialogHost = host;
+    openDialogHosts.emplace_back (host);
     openDialogCount.fetch_add (1);
     if (host != nullptr)
     {
@@ -220,12 +222,36 @@ void MorrowvaleQORAudioProcessorEditor::unregisterDialogHost (juce::Component* h
 {
     if (activeDialogHost.getComponent() == host)
         activeDialogHost = nullptr;
+    openDialogHosts.erase (std::remove_if (openDialogHosts.begin(), openDialogHosts.end(),
+                                           [host] (const auto& open) { return open == nullptr || open == host; }),
+                           openDialogHosts.end());
     if (openDialogCount.fetch_sub (1) <= 1)
         openDialogCount.store (0);
 }
 
 //==============================================================================
 // Teardown helpers.
+
+void MorrowvaleQORAudioProcessorEditor::deleteOpenDialogs()
+{
+    auto hosts = std::move (openDialogHosts);
+    openDialogHosts.clear();
+    activeDialogHost = nullptr;
+    openDialogCount.store (0);
+
+    for (auto& open : hosts)
+    {
+        std::unique_ptr<juce::Component> host (open.getComponent());
+        if (host == nullptr)
+            continue;
+        std::unique_ptr<juce::Component> content;
+        if (auto* dialog = dynamic_cast<KelDialog::EmbeddedDialogHost*> (host.get()))
+            content.reset (dialog->getContent());
+        if (auto* parent = host->getParentComponent())
+            parent->removeChildComponent (host.get());
+        host.reset();   // the host goes before the content it shows
+    }
+}
 
 void MorrowvaleQORAudioProcessorEditor::cancelOwnDesktopAnimations()
 {

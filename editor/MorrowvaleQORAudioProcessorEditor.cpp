@@ -142,6 +142,7 @@ MorrowvaleQORAudioProcessorEditor::~MorrowvaleQORAudioProcessorEditor()
     isClosing = true;
     pendingFlagPoll.stopTimer();
     closeStateMenu();
+    deleteOpenDialogs();
 
     // Only this window's animations: the desktop's animator is shared by
     // every window of the process, and cancelling all of it would cut the

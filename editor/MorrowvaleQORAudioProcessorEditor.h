@@ -192,6 +192,12 @@ public:
 private:
     juce::Image scaledBackground;   // the background at the pixel size last painted
 
+    // Every embedded dialog host still open. Each is normally deleted with its
+    // content when its result arrives; a window closed before that deletes
+    // them itself, since no result will come any more.
+    std::vector<juce::Component::SafePointer<juce::Component>> openDialogHosts;
+    void deleteOpenDialogs();
+
     // Picks up the flags that parameterChanged sets. The parameter tree may
     // call parameterChanged on the audio thread, where posting a message
     // (triggerAsyncUpdate) would lock and allocate; a short poll on the

@@ -1,6 +1,7 @@
 #include "tests/editor/EditorFixture.h"
 
 #include "editor/EditorLayout.h"
+#include "ui/EmbeddedDialogHost.h"
 
 #include <thread>
 
@@ -305,4 +306,24 @@ TEST_F (EditorFixture, BlankSlotNameFallsBackToTheDefaultEntry)
     open();
     EXPECT_EQ (processor->getSlotPresetName (0), "Factory/Default");
     EXPECT_EQ (processor->getSlotPresetName (1), "User/Keep");
+}
+
+// A window closed while an embedded dialog is open deletes the dialog's host
+// and then its content: no result will come to do it.
+TEST_F (EditorFixture, ClosingDeletesAnOpenDialog)
+{
+    auto& e = open();
+    auto* content = new juce::Label ("content", "name");
+    content->setSize (200, 80);
+    bool answered = false;
+    auto* host = new KelDialog::EmbeddedDialogHost (content, [&] (int) { answered = true; });
+    e.addAndMakeVisible (host);
+    e.registerDialogHost (host);
+    EXPECT_EQ (e.openDialogCount.load(), 1);
+
+    juce::Component::SafePointer<juce::Component> hostAlive (host), contentAlive (content);
+    editor.reset();
+    EXPECT_EQ (hostAlive.getComponent(), nullptr);
+    EXPECT_EQ (contentAlive.getComponent(), nullptr);
+    EXPECT_FALSE (answered);
 }
