@@ -7,12 +7,22 @@
 #include <cmath>
 #include <thread>
 
+#include <dlfcn.h>
+
 // The window as a DAW shows it: the built Qor.vst3 loaded through JUCE's VST3
 // hosting, its editor opened in a desktop window while audio runs and other
 // threads automate parameters, then closed, several times over. Needs an X
 // server (scripts/with-xvfb.sh).
 namespace
 {
+    // A DAW links the X libraries itself, so they stay loaded for its whole
+    // life. Here only the two JUCE copies (this program's and the plug-in's)
+    // load libX11, and the last one to let go unloads it, taking its own
+    // bookkeeping of display connections with it; the leak checker then
+    // counts that bookkeeping as lost. Keep the library loaded, as a host
+    // would.
+    [[maybe_unused]] const bool keepX11Loaded = dlopen ("libX11.so.6", RTLD_NOW | RTLD_NODELETE) != nullptr;
+
     // The screen area of a window, grabbed from the X server: the plug-in
     // draws into its own embedded window, which the host's components cannot
     // snapshot.
