@@ -56,10 +56,21 @@ void MorrowvaleQORAudioProcessorEditor::toggleSidePanel()
 {
     const auto on = sidePanelButton.getToggleState();
     sidePanelButton.setButtonText (on ? "-" : "+");
-    if (on)
+    if (advancedPanelShown)
+    {
+        // Under the advanced panel: no fade to watch, only the state changes.
+        animator.cancelAnimation (&sidePanel, false);
+        sidePanel.setVisible (on);
+    }
+    else if (on)
+    {
         fadePanelIn (sidePanel);
+    }
     else
+    {
         fadePanelOut (sidePanel);
+    }
+    showSidePanelUnlessCovered();
     raiseOverlays();
 }
 
@@ -70,7 +81,26 @@ void MorrowvaleQORAudioProcessorEditor::toggleAdvancedPanel()
     advancedPanel.setVisible (advancedPanelShown);
     if (advancedPanelShown)
         advancedPanel.toFront (false);
+    showSidePanelUnlessCovered();
     raiseOverlays();
+}
+
+// The panels are translucent: the side panel's knobs and texts would show as
+// ghosts through the advanced panel lying on the same rectangle. While the
+// advanced panel covers it, the side panel stays open but is not drawn.
+void MorrowvaleQORAudioProcessorEditor::showSidePanelUnlessCovered()
+{
+    if (! sidePanel.isVisible())
+        return;
+    if (advancedPanelShown)
+    {
+        animator.cancelAnimation (&sidePanel, true);
+        sidePanel.setAlpha (0.0f);
+    }
+    else if (! animator.isAnimating (&sidePanel))
+    {
+        sidePanel.setAlpha (1.0f);
+    }
 }
 
 //==============================================================================

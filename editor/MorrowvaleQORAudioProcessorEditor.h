@@ -227,6 +227,7 @@ private:
     void buildControls();
     void fadePanelIn (juce::Component&);
     void fadePanelOut (juce::Component&);
+    void showSidePanelUnlessCovered();
     void bringToFrontWithFocus (juce::Component&);
     void applyBypassOverlay (bool bypassed);
     void releaseCalloutLookAndFeel();

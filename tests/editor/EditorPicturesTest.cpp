@@ -82,11 +82,14 @@ TEST_F (EditorFixture, AdvancedPanelShowsAtOnceInFrontOfTheSidePanel)
     EXPECT_FLOAT_EQ (e.advancedPanel.getAlpha(), 1.0f);
 
     e.sidePanelButton.triggerClick();
-    QorUiTest::pump (30);
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.sidePanel.isVisible(); }, 1000));
     EXPECT_GT (e.getIndexOfChildComponent (&e.advancedPanel), e.getIndexOfChildComponent (&e.sidePanel));
+    // The side panel's controls do not show through the translucent panel.
+    EXPECT_EQ (e.sidePanel.getAlpha(), 0.0f);
     e.toggleAdvancedPanel();
     EXPECT_FALSE (e.advancedPanel.isVisible());
     EXPECT_TRUE (e.sidePanel.isVisible());
+    EXPECT_EQ (e.sidePanel.getAlpha(), 1.0f);
 }
 
 // The z-order pass: back to front the controls, the veil, the side panel,
