@@ -2,13 +2,13 @@
 
 #include "ui/BarButton.h"
 #include "ui/Fonts.h"
+#include "ui/KelColours.h"
 
 namespace KelDialog::Style
 {
     namespace
     {
         const juce::String headerText { "Kelvane  |" };
-        const juce::String labelTextColour { "FFF2F0E9" };
 
         juce::Font headerFont() { return montserratBoldFontNoFallback (16.0f); }
 
@@ -25,12 +25,12 @@ namespace KelDialog::Style
 
     void styleHeaderLabel (juce::Label& label)
     {
-        styleLabel (label, headerText, headerFont(), juce::Colour::fromString (labelTextColour), juce::Justification::centredLeft);
+        styleLabel (label, headerText, headerFont(), KelColours::parse (KelColours::lightText), juce::Justification::centredLeft);
     }
 
     void styleTitleLabel (juce::Label& label, const juce::String& title)
     {
-        styleLabel (label, title, montserratMediumFontNoFallback (16.0f), juce::Colour::fromString (labelTextColour), juce::Justification::centredLeft);
+        styleLabel (label, title, montserratMediumFontNoFallback (16.0f), KelColours::parse (KelColours::lightText), juce::Justification::centredLeft);
     }
 
     void styleMessageLabel (juce::Label& label, const juce::String& message, float fontHeight)

@@ -1,12 +1,13 @@
 #include "ui/KelModalContent.h"
 
+#include "ui/KelColours.h"
 #include "ui/PanelPainter.h"
 
 namespace KelDialog
 {
     KelModalContent::KelModalContent()
     {
-        dialogLookAndFeel.setColour (juce::ResizableWindow::backgroundColourId, juce::Colour::fromString ("FF4c4c4c"));
+        dialogLookAndFeel.setColour (juce::ResizableWindow::backgroundColourId, KelColours::parse (KelColours::panelGrey));
         setOpaque (false);
 
         // The owner installs the same look-and-feel on the host; the content

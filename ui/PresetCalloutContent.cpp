@@ -1,6 +1,7 @@
 #include "ui/PresetCalloutContent.h"
 
 #include "ui/Fonts.h"
+#include "ui/KelColours.h"
 #include "ui/PanelPainter.h"
 
 namespace KelDialog
@@ -214,7 +215,7 @@ namespace KelDialog
 
     void PresetCalloutContent::paint (juce::Graphics& g)
     {
-        auto style = panelStyleFromBase (juce::Colour::fromString ("FF4C4C4C"));
+        auto style = panelStyleFromBase (KelColours::parse (KelColours::panelGrey));
         style.cornerSize = 12.0f;
         drawGlossyPanel (g, getLocalBounds().toFloat(), style);
     }

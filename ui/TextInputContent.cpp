@@ -1,6 +1,7 @@
 #include "ui/TextInputContent.h"
 
 #include "ui/Fonts.h"
+#include "ui/KelColours.h"
 #include "ui/KelDialogStyle.h"
 
 namespace KelDialog
@@ -21,18 +22,21 @@ namespace KelDialog
         textEditor.setMultiLine (! confirmOnReturn, true);
         textEditor.setReturnKeyStartsNewLine (! confirmOnReturn);
         textEditor.setFont (montserratMediumFontNoFallback (16.0f));
-        textEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colour::fromString ("FF2d2d2d"));
+        textEditor.setColour (juce::TextEditor::backgroundColourId, KelColours::parse (KelColours::darkGrey));
         textEditor.setColour (juce::TextEditor::textColourId, juce::Colours::white);
         textEditor.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
         textEditor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
-        textEditor.setColour (juce::TextEditor::highlightColourId, juce::Colour (0x42d368ac));
+        textEditor.setColour (juce::TextEditor::highlightColourId, KelColours::parse (KelColours::pinkTint).withAlpha ((juce::uint8) 0x42));
         textEditor.setColour (juce::TextEditor::highlightedTextColourId, juce::Colours::white);
-        textEditor.setColour (juce::CaretComponent::caretColourId, juce::Colour (0xffd368ac));
+        textEditor.setColour (juce::CaretComponent::caretColourId, KelColours::parse (KelColours::pinkTint));
         textEditor.setColour (juce::ScrollBar::thumbColourId, juce::Colours::white.withAlpha ((juce::uint8) 0x80));
         textEditor.setColour (juce::ScrollBar::trackColourId, juce::Colour::fromString ("FF383838"));
         textEditor.setJustification (juce::Justification::centred);
         textEditor.setPopupMenuEnabled (true);
-        textEditor.setText (initialText, true);
+        // Without a change message: the framework delivers it later through the
+        // field's text value and then puts that value (the initial text) back,
+        // wiping whatever was typed in between.
+        textEditor.setText (initialText, false);
 
         if (confirmOnReturn)
         {

@@ -130,7 +130,9 @@ TEST (Fonts, TextWidthCountsGlyphsOnly)
 }
 
 // Run in a child process of their own (a fresh start of the framework):
-// each ends the process with 0 when all went as expected.
+// each ends the process with 0 when all went as expected, after shutting the
+// framework down as a host unloading the module would (debug builds check
+// for leaked objects at exit).
 [[noreturn]] void askFromAnotherThreadFirst()
 {
     auto askFromWorker = []
@@ -147,11 +149,25 @@ TEST (Fonts, TextWidthCountsGlyphsOnly)
         std::exit (4);
     if (askFromWorker() != montserratBoldTypeface())
         std::exit (5);
+
+    juce::shutdownJuce_GUI();
     std::exit (0);
+}
+
+// Where the restart child sends its error output: the framework's leak
+// checker (debug builds) reports at process exit, after the child's last
+// word, so the parent reads it from there.
+juce::File restartChildErrors()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("restart-child-stderr.txt");
 }
 
 [[noreturn]] void shutDownAndRestart()
 {
+    const auto errors = restartChildErrors();
+    if (std::freopen (errors.getFullPathName().toRawUTF8(), "w", stderr) == nullptr)
+        std::exit (2);
+
     if (inkedPixels (montserratMediumFont (20.0f), "Qor") < 20)
         std::exit (3);
 
@@ -174,8 +190,8 @@ TEST (Fonts, TextWidthCountsGlyphsOnly)
     if (inkedPixels (montserratMediumFont (20.0f), "Qor") < 20 || inkedPixels (jostBlackFont (20.0f), "Qor") < 20)
         std::exit (6);
 
+    // Unloaded for good: the framework goes down with nothing of ours left.
     juce::shutdownJuce_GUI();
-    juce::initialiseJuce_GUI();
     std::exit (0);
 }
 
@@ -196,5 +212,9 @@ TEST (Fonts, ReleasedAtShutdownAndMadeAgainOnRestart)
     // shutdown (nothing left for the leak checker, no font objects outliving
     // the framework's font list) and text must still draw after the restart.
     GTEST_FLAG_SET (death_test_style, "threadsafe");
+    restartChildErrors().deleteFile();
     EXPECT_EXIT (shutDownAndRestart(), ::testing::ExitedWithCode (0), "");
+
+    const auto errors = restartChildErrors().loadFileAsString();
+    EXPECT_FALSE (errors.contains ("Leaked objects")) << errors;
 }

@@ -79,11 +79,11 @@ namespace
             for (int x = 0; x < canvas.getWidth(); ++x)
             {
                 const juce::Point<float> centre ((float) x + 0.5f, (float) y + 0.5f);
-                if (outline.contains (centre))
+                if (canvas.getPixelAt (x, y).getAlpha() == 0 || outline.contains (centre))
                     continue;
                 juce::Point<float> nearest;
                 outline.getNearestPoint (centre, nearest);
-                if (nearest.getDistanceFrom (centre) > margin && canvas.getPixelAt (x, y).getAlpha() != 0)
+                if (outline.isEmpty() || nearest.getDistanceFrom (centre) > margin)
                     ++painted;
             }
         return painted;
@@ -205,7 +205,7 @@ TEST (ShadowCache, SharesEntriesByRoundedKeyAndMakesNoneForEmptyShadows)
         drawPanelShadow (g, { 20.0f, 20.0f, 97.0f, 61.0f }, 12.0f, colour.withAlpha ((juce::uint8) 0), 32, 4.0f, 5.0f);
     }
     EXPECT_EQ (shadowCacheSize(), sizeBefore + 4);
-    EXPECT_EQ (countPaintedOutside (canvas, {}, -1.0f), 0);
+    EXPECT_EQ (countPaintedOutside (canvas, {}, 0.0f), 0);
 }
 
 TEST (PanelShadow, IsPlacedFromTheRoundedSpreadShape)
