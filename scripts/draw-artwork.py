@@ -4,7 +4,10 @@
 Everything is computed from code (no source pictures): the knobs are rendered
 analytically per pixel, so their lighting is symmetric about the centre and
 still looks right when the editor rotates them; the background is drawn at
-twice the editor's size, supersampled once more and filtered down.
+twice the editor's size, supersampled once more and filtered down. The knob
+wells and scales, the top-bar seats and the meter window are placed from the
+editor's own layout table (editor/EditorLayout.h), so they stay under the
+controls they frame when the layout changes.
 
 Needs Debian's python3-pil and python3-numpy. Run: scripts/draw-artwork.py
 """
