@@ -1,11 +1,10 @@
 #include "editor/MorrowvaleQORAudioProcessorEditor.h"
 
+#include "editor/BackgroundPicture.h"
 #include "editor/EditorLayout.h"
 #include "engine/MorrowvaleQORAudioProcessor.h"
 #include "state/PresetManager.h"
 #include "ui/Fonts.h"
-
-#include <BinaryData.h>
 
 namespace
 {
@@ -46,9 +45,8 @@ MorrowvaleQORAudioProcessorEditor::MorrowvaleQORAudioProcessorEditor (Morrowvale
     calloutLookAndFeel = std::make_unique<TransparentCalloutLaf_Global>();
     audioProcessor.addChangeListener (this);
 
-    // The image cache is keyed by the address of the compiled-in data, so a
-    // reopened window does not decode the picture again.
-    backgroundImage = juce::ImageCache::getFromMemory (BinaryData::QOR_BG_png, BinaryData::QOR_BG_pngSize);
+    // Decoded once per process: a reopened window does not decode it again.
+    backgroundImage = BackgroundPicture::full();
 
     buildControls();
 
@@ -457,8 +455,8 @@ void MorrowvaleQORAudioProcessorEditor::addPanelLabel (juce::Component& panel, j
 // The meter repaints its corner of the window many times a second, and the
 // background under it with it: resampling the 2x picture on every one of
 // those costs more than the meter itself. So the picture is resampled once
-// per pixel size, shared by every window of the process through the image
-// cache (and held by each window while it uses it), and then only copied.
+// per pixel size (shared by every window of the process) and then only
+// copied.
 void MorrowvaleQORAudioProcessorEditor::paint (juce::Graphics& g)
 {
     if (! backgroundImage.isValid())
@@ -468,24 +466,16 @@ void MorrowvaleQORAudioProcessorEditor::paint (juce::Graphics& g)
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const auto width = juce::roundToInt ((float) bounds.getWidth() * scale);
     const auto height = juce::roundToInt ((float) bounds.getHeight() * scale);
-    if (width <= 0 || height <= 0 || width >= backgroundImage.getWidth())
+    if (width >= backgroundImage.getWidth())
     {
         g.drawImage (backgroundImage, bounds.toFloat(), juce::RectanglePlacement::stretchToFit);
         return;
     }
 
     if (scaledBackground.getWidth() != width || scaledBackground.getHeight() != height)
-    {
-        const auto key = (juce::int64) (juce::pointer_sized_int) BinaryData::QOR_BG_png
-                         + 1 + ((juce::int64) width << 20) + height;
-        scaledBackground = juce::ImageCache::getFromHashCode (key);
-        if (! scaledBackground.isValid())
-        {
-            scaledBackground = backgroundImage.rescaled (width, height, juce::Graphics::highResamplingQuality);
-            juce::ImageCache::addImageToCache (scaledBackground, key);
-        }
-    }
-    g.drawImage (scaledBackground, bounds.toFloat(), juce::RectanglePlacement::stretchToFit);
+        scaledBackground = BackgroundPicture::at (width, height);
+    if (scaledBackground.isValid())
+        g.drawImage (scaledBackground, bounds.toFloat(), juce::RectanglePlacement::stretchToFit);
 }
 
 void MorrowvaleQORAudioProcessorEditor::resized()

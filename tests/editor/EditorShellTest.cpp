@@ -327,3 +327,14 @@ TEST_F (EditorFixture, ClosingDeletesAnOpenDialog)
     EXPECT_EQ (contentAlive.getComponent(), nullptr);
     EXPECT_FALSE (answered);
 }
+
+// The background is decoded once per process: a window opened after every
+// other one has closed shares the same picture.
+TEST_F (EditorFixture, BackgroundIsDecodedOncePerProcess)
+{
+    const auto* first = open().backgroundImage.getPixelData().get();
+    ASSERT_NE (first, nullptr);
+    editor.reset();
+    QorUiTest::pump (50);
+    EXPECT_EQ (open().backgroundImage.getPixelData().get(), first);
+}
