@@ -4,12 +4,16 @@
 Everything is computed from code (no source pictures): the knobs are rendered
 analytically per pixel, so their lighting is symmetric about the centre and
 still looks right when the editor rotates them; the background is drawn at
-twice the editor's size, supersampled once more and filtered down.
+twice the editor's size, supersampled once more and filtered down. The knob
+wells and scales, the top-bar seats and the meter window are placed from the
+editor's own layout table (editor/EditorLayout.h), so they stay under the
+controls they frame when the layout changes.
 
 Needs Debian's python3-pil and python3-numpy. Run: scripts/draw-artwork.py
 """
 import math
 import pathlib
+import re
 import sys
 
 import numpy as np
@@ -18,6 +22,7 @@ from PIL import Image, ImageDraw, ImageFilter, ImageFont
 HERE = pathlib.Path(__file__).resolve().parent.parent
 OUT = HERE / "resources" / "images"
 FONTS = HERE / "resources" / "fonts"
+LAYOUT = HERE / "editor" / "EditorLayout.h"
 
 # Knob pointer sweep used for the scale ticks: the framework's default rotary
 # range, 0.8 pi either side of straight up.
@@ -129,8 +134,43 @@ KNOBS = {
 # --------------------------------------------------------------------------
 # Background
 
-W, H = 752, 384          # editor size; the picture is twice that
+def read_layout():
+    """The editor's layout table: every `constexpr Box name { x, y, w, h };`
+    and `constexpr int name = value;` of editor/EditorLayout.h, plus the top
+    bar worked out from the right edge the way EditorLayout::topBar does."""
+    text = LAYOUT.read_text()
+    boxes = {m.group(1): tuple(int(v) for v in m.group(2, 3, 4, 5)) for m in
+             re.finditer(r"constexpr Box (\w+) \{ (-?\d+), (-?\d+), (-?\d+), (-?\d+) \};", text)}
+    ints = {m.group(1): int(m.group(2)) for m in re.finditer(r"constexpr int (\w+) = (-?\d+);", text)}
+    w, y, h = ints["windowWidth"], ints["topBarY"], ints["topBarHeight"]
+    bw, step = ints["topButtonWidth"], ints["groupStep"]
+    bypass_x = w - ints["bypassFromRight"]
+    side_x = bypass_x - step
+    slot_b_x = side_x - step
+    slot_a_x = slot_b_x - bw
+    next_x = slot_a_x - step
+    boxes.update(bypassButton=(bypass_x, y, ints["bypassWidth"], h), sidePanelButton=(side_x, y, bw, h),
+                 slotBButton=(slot_b_x, y, bw, h), slotAButton=(slot_a_x, y, bw, h),
+                 nextPresetButton=(next_x, y, bw, h),
+                 presetDisplay=(ints["presetDisplayX"], y, next_x - ints["presetDisplayX"], h))
+    return boxes, ints
+
+
+BOXES, INTS = read_layout()
+W, H = INTS["windowWidth"], INTS["windowHeight"]   # editor size; the picture is twice that
 SS = 4                   # drawing scale: 2 for the picture, 2 more for smoothing
+
+
+def led_column_extent(box):
+    """Where the LED meter puts its squares inside its box: two columns of
+    nine 17-px LEDs with 1.5-px gaps, centred, shrunk when the box is short."""
+    x, y, w, h = box
+    iw, ih = max(w - 2, 0), max(h - 2, 0)
+    s = min(ih / 165.0, 1.0)
+    led, gap = 17 * s, 1.5 * s
+    x0 = x + 1 + (iw - (2 * led + gap)) / 2
+    y0 = y + 1 + (ih - (9 * led + 8 * gap)) / 2
+    return x0, y0, x0 + 2 * led + gap, y0 + 9 * led + 8 * gap, led, gap
 
 
 def font(name, px):
@@ -249,15 +289,20 @@ def background():
     d = ImageDraw.Draw(img)
 
     # Header strip behind the logo and the preset bar.
-    d.rectangle([0, 0, w, 60 * SS], fill=(16, 17, 19, 255))
+    top = INTS["bypassVeilTop"]       # the bypass veil starts where the header ends
+    d.rectangle([0, 0, w, top * SS], fill=(16, 17, 19, 255))
     hdr = Image.new("RGBA", img.size, (0, 0, 0, 0))
-    ImageDraw.Draw(hdr).rectangle([0, 60 * SS, w, 64 * SS], fill=(0, 0, 0, 150))
+    ImageDraw.Draw(hdr).rectangle([0, top * SS, w, (top + 4) * SS], fill=(0, 0, 0, 150))
     img.alpha_composite(hdr.filter(ImageFilter.GaussianBlur(3 * SS)))
     d = ImageDraw.Draw(img)
-    d.rectangle([0, 60 * SS, w, int(60.6 * SS)], fill=(52, 54, 58, 255))
-    # Seat for the preset bar and the A/B buttons: a long recessed channel.
-    inset_panel(img, (168, 11, 600, 53), 9, (10, 11, 12, 255), depth=0.8)
-    inset_panel(img, (604, 11, 708, 53), 9, (10, 11, 12, 255), depth=0.8)
+    d.rectangle([0, top * SS, w, int((top + 0.6) * SS)], fill=(52, 54, 58, 255))
+    # Recessed seats behind the top bar's button groups ("<", display, ">";
+    # A and B; "+"; BYP), each 4 px around its buttons.
+    for first, last in (("prevPresetButton", "nextPresetButton"), ("slotAButton", "slotBButton"),
+                        ("sidePanelButton", "sidePanelButton"), ("bypassButton", "bypassButton")):
+        x0, y0, _, bh = BOXES[first]
+        lx, _, lw, _ = BOXES[last]
+        inset_panel(img, (x0 - 4, y0 - 4, lx + lw + 4, y0 + bh + 4), 14, (10, 11, 12, 255), depth=0.8)
 
     # Logo over the hit box that opens the information panel (32..160 x 0..64).
     d = ImageDraw.Draw(img)
@@ -275,39 +320,52 @@ def background():
     for sx, sy in ((32, 90), (528, 90), (32, 352), (528, 352), (564, 90), (724, 90), (564, 352), (724, 352)):
         screw(img, sx, sy, angle=(sx * 0.37 + sy * 0.11) % math.pi)
 
-    # Seats and scales of the knobs (bounds as the editor lays them out).
+    # Seats and scales of the knobs, centred on the editor's knob boxes; the
+    # legend sits under each box.
     label_font = font("MontserratBold.ttf", 9.5)
     small_font = font("MontserratBold.ttf", 7.5)
     tick = (150, 152, 156, 255)
-    for (kx, ky, ks, label, label_y) in ((48, 144, 128, "TUBE", 290), (208, 144, 128, "TAPE", 290)):
+    for name, label in (("tubeMixKnob", "TUBE"), ("tapeMixKnob", "TAPE")):
+        kx, ky, ks, _ = BOXES[name]
         cx, cy = kx + ks / 2, ky + ks / 2
         knob_well(img, cx, cy, ks * 0.47)
         scale_ticks(img, cx, cy, ks * 0.5 + 3, ks * 0.5 + 8, 21, tick, 0.9, major_every=5)
         d = ImageDraw.Draw(img)
-        spaced_text(d, cx, label_y, label, label_font, (206, 206, 208, 255), 2.4)
+        spaced_text(d, cx, ky + ks + 18, label, label_font, (206, 206, 208, 255), 2.4)
         spaced_text(d, cx - ks * 0.5 + 2, ky + ks - 2, "0", small_font, (130, 132, 136, 255), 0)
         spaced_text(d, cx + ks * 0.5 - 4, ky + ks - 2, "100", small_font, (130, 132, 136, 255), 0)
-    for (kx, ky, ks, label, label_y) in ((368, 176, 64, "TONE", 246), (448, 120, 64, "INPUT", 190),
-                                         (448, 232, 64, "OUTPUT", 302)):
+    for name, label in (("toneTiltKnob", "TONE"), ("inputGainKnob", "INPUT"), ("outputGainKnob", "OUTPUT")):
+        kx, ky, ks, _ = BOXES[name]
         cx, cy = kx + ks / 2, ky + ks / 2
         knob_well(img, cx, cy, ks * 0.47)
         scale_ticks(img, cx, cy, ks * 0.5 + 2, ks * 0.5 + 5, 11, tick, 0.8, major_every=5)
         d = ImageDraw.Draw(img)
-        spaced_text(d, cx, label_y, label, label_font, (206, 206, 208, 255), 2.0)
+        spaced_text(d, cx, ky + ks + 6, label, label_font, (206, 206, 208, 255), 2.0)
     d = ImageDraw.Draw(img)
-    # Thin engraved dividers between the character knobs and the gain column.
-    for gx in (352, 436):
+    # Thin engraved dividers half-way between the character knobs and the
+    # tone knob, and between the tone knob and the gain column.
+    tape, tone, gain = BOXES["tapeMixKnob"], BOXES["toneTiltKnob"], BOXES["inputGainKnob"]
+    for gx in ((tape[0] + tape[2] + tone[0]) // 2, (tone[0] + tone[2] + gain[0]) // 2):
         d.line([gx * SS, 112 * SS, gx * SS, 320 * SS], fill=(14, 15, 16, 255), width=int(1 * SS))
         d.line([(gx + 1) * SS, 112 * SS, (gx + 1) * SS, 320 * SS], fill=(62, 64, 68, 255), width=int(1 * SS))
 
-    # Meter slot behind the LED bar (648..696 x 72..344), with a legend.
-    inset_panel(img, (642, 96, 702, 340), 6, (8, 9, 10, 255))
+    # Meter window: 6 px around the LED squares the meter draws in its box,
+    # with the channel legend above and the level marks beside it.
+    lx0, ly0, lx1, ly1, led, gap = led_column_extent(BOXES["ledBar"])
+    inset_panel(img, (lx0 - 6, ly0 - 6, lx1 + 6, ly1 + 6), 5, (8, 9, 10, 255))
     d = ImageDraw.Draw(img)
-    spaced_text(d, 672, 86, "OUT", small_font, (150, 152, 156, 255), 1.6)
-    # Vent grille on the meter plate.
+    spaced_text(d, (lx0 + lx1) / 2, ly0 - 22, "OUT", small_font, (150, 152, 156, 255), 1.6)
+    spaced_text(d, lx0 + led / 2, ly1 + 9, "L", small_font, (110, 112, 116, 255), 0)
+    spaced_text(d, lx1 - led / 2, ly1 + 9, "R", small_font, (110, 112, 116, 255), 0)
+    mark_font = font("MontserratBold.ttf", 6.5)
+    for i, mark in ((8, "0"), (6, "-7"), (5, "-12"), (3, "-24"), (0, "-50")):
+        my = ly0 + (8 - i) * (led + gap) + led / 2 - 4
+        width = d.textlength(mark, font=mark_font) / SS
+        d.text(((lx0 - 11 - width) * SS, my * SS), mark, font=mark_font, fill=(120, 122, 126, 255))
+    # Vent grille on the meter plate, level with the LED rows.
     for i in range(9):
-        gy = 116 + i * 22
-        inset_panel(img, (574, gy, 626, gy + 8), 4, (6, 7, 8, 255), depth=0.9)
+        gy = ly0 + i * (led + gap) + led / 2 - 4
+        inset_panel(img, (574, gy, 618, gy + 8), 4, (6, 7, 8, 255), depth=0.9)
 
     # Footer legend.
     d = ImageDraw.Draw(img)

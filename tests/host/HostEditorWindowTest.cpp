@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include "tests/host/HostFixture.h"
+#include "tests/support/UiTestUtils.h"
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include <dlfcn.h>
+
+// The window as a DAW shows it: the built Qor.vst3 loaded through JUCE's VST3
+// hosting, its editor opened in a desktop window while audio runs and other
+// threads automate parameters, then closed, several times over. Needs an X
+// server (scripts/with-xvfb.sh).
+namespace
+{
+    // A DAW links the X libraries itself, so they stay loaded for its whole
+    // life. Here only the two JUCE copies (this program's and the plug-in's)
+    // load libX11, and the last one to let go unloads it, taking its own
+    // bookkeeping of display connections with it; the leak checker then
+    // counts that bookkeeping as lost. Keep the library loaded, as a host
+    // would.
+    [[maybe_unused]] const bool keepX11Loaded = dlopen ("libX11.so.6", RTLD_NOW | RTLD_NODELETE) != nullptr;
+
+    // The screen area of a window, grabbed from the X server: the plug-in
+    // draws into its own embedded window, which the host's components cannot
+    // snapshot.
+    bool grabScreen (juce::Rectangle<int> area, const juce::File& file)
+    {
+        juce::ChildProcess import;
+        const auto geometry = juce::String (area.getWidth()) + "x" + juce::String (area.getHeight())
+                              + "+" + juce::String (area.getX()) + "+" + juce::String (area.getY());
+        if (! import.start (juce::StringArray { "import", "-window", "root", "-crop", geometry, file.getFullPathName() }))
+            return false;
+        import.waitForProcessToFinish (10000);
+        return file.existsAsFile();
+    }
+
+    TEST (HostEditorWindow, OpensAndClosesWhileAudioAndAutomationRun)
+    {
+        if (! QorUiTest::haveDisplay())
+            GTEST_SKIP() << "needs a display";
+
+        auto plugin = QorHost::load (48000.0, 256);
+        ASSERT_NE (plugin, nullptr);
+        ASSERT_TRUE (plugin->hasEditor());
+        plugin->prepareToPlay (48000.0, 256);
+        auto& params = plugin->getParameters();
+
+        std::atomic<bool> running { true };
+        std::atomic<int> blocks { 0 };
+        std::thread audio ([&]
+        {
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            double phase = 0.0;
+            while (running.load())
+            {
+                for (int i = 0; i < 256; ++i, phase += 0.06)
+                    for (int ch = 0; ch < 2; ++ch)
+                        buffer.setSample (ch, i, 0.5f * (float) std::sin (phase + ch));
+                plugin->processBlock (buffer, midi);
+                ++blocks;
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+        });
+        std::thread automation ([&]
+        {
+            juce::Random random (11);
+            while (running.load())
+            {
+                params[random.nextInt (params.size())]->setValueNotifyingHost (random.nextFloat());
+                std::this_thread::sleep_for (std::chrono::microseconds (300));
+            }
+        });
+
+        const auto dir = QorUiTest::artefactDir ("host-editor");
+        for (int round = 0; round < 5; ++round)
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+            ASSERT_NE (editor, nullptr);
+            EXPECT_EQ (editor->getWidth(), 752);
+            EXPECT_EQ (editor->getHeight(), 384);
+            editor->setTopLeftPosition (20, 20);
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+            QorUiTest::pump (400);
+
+            if (round == 0 || round == 4)
+                EXPECT_TRUE (grabScreen (editor->getScreenBounds(), dir.getChildFile ("round-" + juce::String (round) + ".png")));
+
+            // As a DAW closes it: the plug-in's view goes first, then the
+            // window it was embedded in.
+            editor.reset();
+            QorUiTest::pump (50);
+        }
+
+        running.store (false);
+        audio.join();
+        automation.join();
+        EXPECT_GT (blocks.load(), 0);
+
+        plugin->releaseResources();
+        plugin.reset();
+        QorUiTest::pump (50);
+    }
+}
