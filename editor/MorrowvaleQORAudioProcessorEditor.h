@@ -97,6 +97,11 @@ public:
     static bool splitPresetPath (const juce::String& reference, juce::String& folder, juce::String& leaf);
     static juce::String findDefaultPresetEntry (const std::vector<PresetEntry>&);
     void updatePresetDisplay();
+
+    // Preset menu, navigation and loading.
+    void togglePresetMenu();
+    void stepPreset (int direction);   // -1: "<", +1: ">"
+    void loadPresetEntry (const juce::String& reference);
     void closePresetMenu();
     void clearMenuHoverLock();
 
@@ -104,12 +109,18 @@ public:
     void refreshSlotState (int slot);
     void syncSlotFromProcessor (int slot);
     void syncSlotsFromProcessor();
+    void switchToSlot (int slot);
+    void flashStateCopy (int slot);
     void showStateMenu (int slot, juce::Component& button);
     void closeStateMenu();
 
     // Embedded dialogs.
     void registerDialogHost (juce::Component* host);
     void unregisterDialogHost (juce::Component* host);
+
+    // Saving and deleting presets.
+    void savePresetAs();
+    void deleteSelectedPreset();
 
     // The millisecond counter wraps after about 49 days: times are compared
     // by their signed difference.
