@@ -20,7 +20,7 @@ void MorrowvaleQORAudioProcessorEditor::parameterChanged (const juce::String& pa
     else if (parameterID == ParamIds::clipMode)
         clipModePending.store (true);
 
-    if (isBefore (juce::Time::getMillisecondCounter(), dirtyIgnoreUntil.load()))
+    if (isIgnoringDirtyChanges())
         return;
 
     if (trackedIndex.find (parameterID) == trackedIndex.end())
@@ -132,7 +132,7 @@ void MorrowvaleQORAudioProcessorEditor::syncSlotsFromProcessor()
 
     // Inside the ignore window after a slot switch or preset load the dirty
     // mirrors stay as they are, as they do for single parameter changes.
-    const auto takeDirty = ! isBefore (juce::Time::getMillisecondCounter(), dirtyIgnoreUntil.load());
+    const auto takeDirty = ! isIgnoringDirtyChanges();
     for (size_t slot = 0; slot < 2; ++slot)
     {
         auto& mirror = slotMirror[slot];

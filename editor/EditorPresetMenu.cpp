@@ -22,6 +22,11 @@ namespace
         return remaining <= window ? remaining : 0;
     }
 
+    // A dirty-ignore deadline further ahead than any ignore window is stale
+    // (never set, or the counter wrapped since it was set): it neither counts
+    // as pending nor holds back a new one.
+    constexpr juce::uint32 dirtyIgnoreStaleAfterMs = 60000;
+
     bool isUsablePresetFile (const juce::File& file)
     {
         return file != juce::File() && file.existsAsFile();
@@ -445,15 +450,12 @@ void MorrowvaleQORAudioProcessorEditor::loadPresetEntry (const juce::String& ref
 
 juce::uint32 MorrowvaleQORAudioProcessorEditor::ignoreDirtyChangesFor (int milliseconds)
 {
-    // A deadline further ahead than any ignore window is stale (the counter
-    // wrapped since it was set) and is replaced rather than kept.
-    constexpr juce::uint32 staleAfterMs = 60000;
     const auto span = (juce::uint32) std::max (milliseconds, 1);
     const auto now = juce::Time::getMillisecondCounter();
     const auto target = now + span;
 
     auto current = dirtyIgnoreUntil.load();
-    while (msUntil (current, now, staleAfterMs) < span
+    while (msUntil (current, now, dirtyIgnoreStaleAfterMs) < span
            && ! dirtyIgnoreUntil.compare_exchange_weak (current, target))
     {
     }
@@ -462,7 +464,7 @@ juce::uint32 MorrowvaleQORAudioProcessorEditor::ignoreDirtyChangesFor (int milli
 
 bool MorrowvaleQORAudioProcessorEditor::isIgnoringDirtyChanges() const
 {
-    return isBefore (juce::Time::getMillisecondCounter(), dirtyIgnoreUntil.load());
+    return msUntil (dirtyIgnoreUntil.load(), juce::Time::getMillisecondCounter(), dirtyIgnoreStaleAfterMs) > 0;
 }
 
 void MorrowvaleQORAudioProcessorEditor::captureSlotBaseline (int slot)

@@ -170,6 +170,25 @@ TEST_F (PresetMenuFixture, LoadCleansTheDisplayAndFlashesIt)
     EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetDisplay.getButtonText() == " Guitars Warm Tone * "; }, 1000));
 }
 
+// A deadline that was never set, or set long ago, never reads as pending,
+// however far the millisecond counter has run since (past its half range, a
+// plain signed comparison would take it for the future and hold off the
+// dirty mark until the next load).
+TEST_F (PresetMenuFixture, StaleIgnoreDeadlinesNeverHoldOffTheDirtyMark)
+{
+    auto& e = open();
+    const auto now = juce::Time::getMillisecondCounter();
+    for (const auto stale : { now - 0x80000010u, now + 0x7ffffff0u, now - 1u })
+    {
+        e.dirtyIgnoreUntil.store (stale);
+        EXPECT_FALSE (e.isIgnoringDirtyChanges()) << stale;
+    }
+
+    e.dirtyIgnoreUntil.store (now - 0x80000010u);
+    e.ignoreDirtyChangesFor (80);
+    EXPECT_TRUE (e.isIgnoringDirtyChanges());
+}
+
 // A preset never changes bypass: loading while bypassed leaves it on, for a
 // file that holds bypass off and for one that names no parameter at all
 // (which resets the rest to defaults), and the host hears nothing of bypass.
