@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "editor/EditorLookAndFeels.h"
+#include "editor/PresetList.h"
 #include "engine/ParameterIds.h"
 #include "state/PresetResult.h"
 #include "ui/BarButton.h"
@@ -13,6 +14,7 @@
 #include "ui/InteractiveSlider.h"
 #include "ui/KelKnobLookAndFeel.h"
 #include "ui/LEDBar.h"
+#include "ui/PresetListItem.h"
 
 #include <array>
 #include <atomic>
@@ -27,14 +29,6 @@ class MorrowvaleQORAudioProcessor;
 class MorrowvaleQORAudioProcessorEditor;
 class PresetManager;
 namespace KelDialog { class ConfirmContent; class PresetNameContent; }
-
-// One preset of the editor's flat preset list.
-struct PresetEntry
-{
-    juce::String name;          // preset reference, e.g. "Factory/Default"
-    juce::String displayName;
-    bool isFactory = false;
-};
 
 // The three colours of a bar button in custom colour mode.
 struct ButtonColourSet
@@ -98,16 +92,32 @@ public:
 
     // Preset list and display.
     void rebuildPresetList();
+    PresetGroups groupPresetList() const { return presetList.groupPresetList(); }
     static bool splitPresetPath (const juce::String& reference, juce::String& folder, juce::String& leaf);
     static juce::String findDefaultPresetEntry (const std::vector<PresetEntry>&);
     void updatePresetDisplay();
 
     // Preset menu, navigation and loading.
     void togglePresetMenu();
+    void showPresetMenu();
     void stepPreset (int direction);   // -1: "<", +1: ">"
     void loadPresetEntry (const juce::String& reference);
-    void closePresetMenu();
+    void closePresetMenu();   // message thread only
     void clearMenuHoverLock();
+    void stopPresetBarHover();
+    bool isMenuReopenBlocked() const;
+    void blockMenuReopen();
+    static void addFolderHeaderRow (std::vector<KelDialog::PresetListItem>& rows, const juce::String& folder);
+    void addPresetRow (std::vector<KelDialog::PresetListItem>& rows, const PresetEntry& entry) const;
+    juce::uint32 ignoreDirtyChangesFor (int milliseconds);
+    bool isIgnoringDirtyChanges() const;
+    void captureSlotBaseline (int slot);
+    void requestPresetDisplayUpdate();
+    juce::String activePresetName() const;
+
+    static constexpr int presetMenuWidth = 334;
+    static constexpr int presetMenuGap = 6;
+    static constexpr int menuReopenBlockMs = 220;
 
     // A/B slots.
     void refreshSlotState (int slot);
@@ -171,8 +181,9 @@ public:
     KelKnobLookAndFeel knobLookAndFeel;
     juce::Image backgroundImage;
     PresetManager* presetManager = nullptr;
-    std::vector<PresetEntry> presetEntries;
-    bool presetListBuilt = false;
+    PresetList presetList { presetManager };
+    std::vector<PresetEntry>& presetEntries { presetList.presetEntries };
+    const bool& presetListBuilt { presetList.presetListBuilt };
     std::map<juce::String, bool> folderOpenState;
 
     std::atomic<bool> presetDisplayPending { false }, bypassPending { false }, trafoPending { false }, clipModePending { false };
