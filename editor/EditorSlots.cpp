@@ -71,9 +71,7 @@ void MorrowvaleQORAudioProcessorEditor::applySlotSwitch (int slot)
 
     // The parameters jump to the other slot's values; those changes are not
     // the user's edits.
-    const auto until = juce::Time::getMillisecondCounter() + 60u;
-    auto current = dirtyIgnoreUntil.load();
-    while (isBefore (current, until) && ! dirtyIgnoreUntil.compare_exchange_weak (current, until)) {}
+    ignoreDirtyChangesFor (60);
 
     if (toA)
         audioProcessor.switchToSlotA();
