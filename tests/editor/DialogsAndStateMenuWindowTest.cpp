@@ -249,6 +249,7 @@ TEST_F (PresetFlowFixture, PicturesOfADialogAndTheStateMenu)
     auto& e = open();
     ShownEditor shown (e);
     e.loadPresetEntry ("User/Warm Bus");
+    QorUiTest::pump (500);   // the display's flash is over
     const auto dir = QorUiTest::artefactDir ("editor-dialogs");
 
     e.deleteSelectedPreset();
