@@ -5,6 +5,7 @@
 #include "editor/EditorLookAndFeels.h"
 #include "editor/PresetList.h"
 #include "engine/ParameterIds.h"
+#include "state/PresetResult.h"
 #include "ui/BarButton.h"
 #include "ui/EphemeralOverlay.h"
 #include "ui/InfoPanel.h"
@@ -17,14 +18,17 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class MorrowvaleQORAudioProcessor;
 class MorrowvaleQORAudioProcessorEditor;
 class PresetManager;
+namespace KelDialog { class ConfirmContent; class PresetNameContent; }
 
 // The three colours of a bar button in custom colour mode.
 struct ButtonColourSet
@@ -119,18 +123,41 @@ public:
     void refreshSlotState (int slot);
     void syncSlotFromProcessor (int slot);
     void syncSlotsFromProcessor();
-    void switchToSlot (int slot);
+    void switchToSlot (int slot);   // the user's switch: does nothing while a dialog is open
     void flashStateCopy (int slot);
     void showStateMenu (int slot, juce::Component& button);
     void closeStateMenu();
+    bool copySlotToClipboard (int slot);
+    bool pasteSlotFromClipboard (int slot);
+    bool clipboardHoldsSlotState() const;
 
     // Embedded dialogs.
     void registerDialogHost (juce::Component* host);
     void unregisterDialogHost (juce::Component* host);
+    // While a dialog is open, the window's shortcuts and slot switches wait:
+    // the dialog's answer belongs to the slot it was asked about.
+    bool isDialogOpen() const { return openDialogCount.load() > 0; }
+    void showConfirmDialog (const juce::String& title, const juce::String& message, const juce::String& confirmText,
+                            const juce::String& cancelText, std::function<void (int)> onResult);
+    void showPresetNameDialog (const juce::String& title, const juce::String& message, const juce::String& initialText,
+                               std::function<void (int, const juce::String&)> onResult);
+    void showNotice (const juce::String& title, const juce::String& message);
 
-    // Saving and deleting presets.
+    // Saving and deleting presets. The slot (and, for a delete, the preset)
+    // are taken when the question is asked and are the ones acted on when it
+    // is answered.
     void savePresetAs();
+    void confirmPresetOverwrite (int result, const juce::String& text, int slot);
+    void commitPresetSave (const juce::String& name, int slot);
     void deleteSelectedPreset();
+    void deletePresetConfirmed (int result, const juce::String& reference, int slot);
+    static std::pair<juce::String, juce::String> saveFailureNotice (int code);
+
+    // The flows' two disk operations; tests replace them to fail the way a
+    // full disk or a locked folder does. Empty: the preset manager's save and
+    // the file system's delete.
+    std::function<PresetResult (const juce::String& name, juce::String& reference)> storeUserPreset;
+    std::function<bool (const juce::File&)> removePresetFile;
 
     // The millisecond counter wraps after about 49 days: times are compared
     // by their signed difference.
@@ -219,6 +246,20 @@ private:
     // them itself, since no result will come any more.
     std::vector<juce::Component::SafePointer<juce::Component>> openDialogHosts;
     void deleteOpenDialogs();
+
+    template <typename Content>
+    void showEmbeddedDialog (juce::Component* parent, std::function<std::unique_ptr<Content>()> makeContent,
+                             std::function<void (Content&, juce::Component&, std::function<void (int)>)> wire,
+                             std::function<void (Content*, int)> onResult);
+    static void wireConfirmButtons (KelDialog::ConfirmContent&, juce::Component& host, std::function<void (int)> finish);
+    static void wirePresetNameButtons (KelDialog::PresetNameContent&, juce::Component& host, std::function<void (int)> finish);
+
+    // The slot switch itself, for the flows that put a dialog's slot back in
+    // front while that dialog is still open.
+    void applySlotSwitch (int slot);
+    bool makeSlotActive (int slot);
+    enum class PresetRemoval { removed, refused, failed };
+    PresetRemoval removeUserPresetFile (const juce::File&);
 
     // Picks up the flags that parameterChanged sets. The parameter tree may
     // call parameterChanged on the audio thread, where posting a message
