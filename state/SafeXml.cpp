@@ -10,6 +10,8 @@ namespace SafeXml
 
     }
 
+    bool nestsWithinLimit (const char*, size_t) { return true; }
+
     bool isValidUtf8 (const void* data, size_t size)
     {
         const auto* bytes = static_cast<const juce::uint8*> (data);

@@ -47,7 +47,7 @@ namespace
         ASSERT_NE (saved, nullptr);
         EXPECT_EQ (saved->getTagName(), "QORStateV3_RESET");
         EXPECT_EQ (saved->getStringAttribute ("isStateA"), "1");
-        EXPECT_EQ (saved->getStringAttribute ("pluginVersion"), "1.3.1");
+        EXPECT_EQ (saved->getStringAttribute ("pluginVersion"), QOR_EXPECT_VERSION);
 
         // The user switches to B, which holds other settings, names it and
         // bypasses; the project remembers all of it.

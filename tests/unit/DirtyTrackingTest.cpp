@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/AudioThreadGuard.h"
 #include "tests/support/ProcessorTestUtils.h"
 
 #include <thread>
@@ -125,5 +126,74 @@ namespace
         EXPECT_EQ (Processor::snapToStep (2.5, 0.0), 2.5);
         EXPECT_TRUE (p.valuesEqualAsText ("unknown", 0.5f, 0.5000005f));
         EXPECT_FALSE (p.valuesEqualAsText ("unknown", 0.5f, 0.501f));
+    }
+
+    // Host automation reaches parameterChanged on the audio thread. There the
+    // dirty rule must neither allocate nor lock nor call the system, and the
+    // editor must still hear of the change once, on the message thread. The
+    // framework's own parameter notification takes two uncontended locks of
+    // its own per change (the parameter's and the parameter tree's listener
+    // lists), measured on the untracked bypass; the plug-in may add nothing.
+    TEST (DirtyTracking, AutomationOnTheAudioThreadOnlySetsFlags)
+    {
+        Processor p;
+        p.prepareToPlay (48000.0, 512);
+        p.captureBaseline (0);
+        ChangeCounter changes (p);
+        deliverNotifications (p);
+        changes.count = 0;
+
+        struct Counts { int allocations = 0, locks = 0, systemCalls = 0, changes = 0; };
+        Counts framework, tracked, direct;
+        bool dirtySeen = false;
+
+        std::thread audio ([&]
+        {
+            auto* bypass = p.valueTreeState.getParameter ("bypassOn");
+            {
+                ArmedAllocationCounter guard;
+                bypass->setValueNotifyingHost (1.0f);
+                framework = { guard.count(), guard.locks(), guard.systemCalls(), 1 };
+            }
+
+            // Every tracked parameter away from its baseline and back, twice:
+            // each change flips the active slot's dirty flag.
+            for (int round = 0; round < 2; ++round)
+                for (auto* parameter : p.trackedParameters)
+                    for (float value : { parameter->getValue() > 0.5f ? 0.0f : 1.0f, parameter->getValue() })
+                    {
+                        ArmedAllocationCounter guard;
+                        parameter->setValueNotifyingHost (value);
+                        tracked.allocations += guard.count();
+                        tracked.locks += guard.locks();
+                        tracked.systemCalls += guard.systemCalls();
+                        ++tracked.changes;
+                        dirtySeen = dirtySeen || p.slotDirty[0].load();
+                    }
+
+            // The listener itself, without the framework around it.
+            p.trackedParameters[0]->setValueNotifyingHost (1.0f);
+            ArmedAllocationCounter guard;
+            for (const auto& id : p.trackedParameterIds)
+                p.parameterChanged (id, 0.0f);
+            direct = { guard.count(), guard.locks(), guard.systemCalls(), 0 };
+        });
+        audio.join();
+
+        EXPECT_EQ (framework.allocations, 0);
+        EXPECT_EQ (framework.systemCalls, 0);
+        EXPECT_EQ (tracked.changes, 40);
+        EXPECT_EQ (tracked.allocations, 0);
+        EXPECT_EQ (tracked.systemCalls, 0);
+        EXPECT_EQ (tracked.locks, framework.locks * tracked.changes) << "the plug-in took locks of its own";
+        EXPECT_EQ (direct.allocations + direct.locks + direct.systemCalls, 0);
+        EXPECT_TRUE (dirtySeen);
+        EXPECT_TRUE (p.slotDirty[0].load());
+
+        // The message thread coalesces what the audio thread flagged into one broadcast.
+        deliverNotifications (p);
+        EXPECT_EQ (changes.count, 1);
+        deliverNotifications (p);
+        EXPECT_EQ (changes.count, 1);
     }
 }
