@@ -10,14 +10,15 @@ namespace MillisecondCounter
     // True when counter value a comes before b.
     constexpr bool isBefore (juce::uint32 a, juce::uint32 b) noexcept
     {
-        return a < b;
+        return static_cast<juce::int32> (a - b) < 0;
     }
 
     // A deadline `ms` after `now`. 0 stands for "no deadline", so a deadline
     // that lands on 0 after the wrap moves on by one millisecond.
     constexpr juce::uint32 deadlineAfter (juce::uint32 now, juce::uint32 ms) noexcept
     {
-        return now + ms;
+        const auto deadline = now + ms;
+        return deadline != 0 ? deadline : 1u;
     }
 
     // True while `deadline` (0: none) lies ahead of `now`.

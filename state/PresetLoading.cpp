@@ -1,5 +1,6 @@
 #include "state/PresetManager.h"
 #include "state/SafeXml.h"
+#include "state/SlotTree.h"
 
 #include <cmath>
 #include <optional>
@@ -92,11 +93,11 @@ void PresetManager::loadPresetFile (const juce::File& file)
 
 void PresetManager::collectParamNodes (const juce::ValueTree& tree, juce::Array<juce::ValueTree>& nodes)
 {
-    if (tree.hasType (paramType))
-        nodes.add (tree);
-
-    for (const auto& child : tree)
-        collectParamNodes (child, nodes);
+    SlotTree::forEachNode (tree, [&nodes] (juce::ValueTree& node)
+    {
+        if (node.hasType (paramType))
+            nodes.add (node);
+    });
 }
 
 bool PresetManager::applyParamValues (const juce::ValueTree& tree)

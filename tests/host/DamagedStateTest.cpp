@@ -239,8 +239,9 @@ namespace
         auto plugin = QorHost::load (48000.0, 256);
         ASSERT_NE (plugin, nullptr);
         plugin->prepareToPlay (48000.0, 256);
-        auto* tube = QorHost::parameter (*plugin, "tubeMix");
+        auto* tube = plugin->getParameters()[9];   // host order: TUBE
         ASSERT_NE (tube, nullptr);
+        ASSERT_EQ (tube->getName (32), "TUBE");
         tube->setValueNotifyingHost (0.4f);
 
         const auto deep = binaryXml ("<QORStateV3_RESET isStateA=\"0\">" + juce::String::repeatedString ("<a>", 40000));
