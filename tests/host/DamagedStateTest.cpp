@@ -216,6 +216,9 @@ namespace
     }
 }
 
+// The framework's own step of its Linux message loop (juce_events).
+namespace juce::detail { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
+
 namespace
 {
     // The plug-in's state in the framework's binary XML form, written by hand:
@@ -258,7 +261,13 @@ namespace
         const auto shallower = binaryXml ("<QORStateV3_RESET>" + juce::String::repeatedString ("<STATE_A>", 5000));
         SmallStackRestore worker (*plugin, shallower);
         ASSERT_TRUE (worker.startThread());
-        EXPECT_TRUE (worker.waitForThreadToExit (20000));
+        // The framework's host calls into the plug-in on the message thread
+        // during a restore; keep it turning meanwhile.
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+        while (worker.isThreadRunning() && juce::Time::getMillisecondCounterHiRes() < deadline)
+            if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+        EXPECT_FALSE (worker.isThreadRunning()) << "the restore on a worker thread never finished";
 
         EXPECT_NEAR (tube->getValue(), 0.4f, 1.0e-6f);
         juce::AudioBuffer<float> buffer (2, 256);

@@ -155,6 +155,9 @@ namespace
 namespace { void prepareCounting() {} }
 #endif
 
+// The sanitizers bring their own operator new and delete (and report them to
+// the hook above); elsewhere the binary's own count them.
+#if ! QOR_SANITIZED_BUILD
 namespace
 {
     void* allocate (std::size_t size)
@@ -206,3 +209,4 @@ void operator delete (void* p, std::align_val_t) noexcept { freeAligned (p); }
 void operator delete[] (void* p, std::align_val_t) noexcept { freeAligned (p); }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept { freeAligned (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { freeAligned (p); }
+#endif

@@ -3,7 +3,10 @@
 #include "tests/support/AudioThreadGuard.h"
 #include "tests/support/ProcessorTestUtils.h"
 
+#include <cmath>
+#include <map>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -195,5 +198,54 @@ namespace
         EXPECT_EQ (changes.count, 1);
         deliverNotifications (p);
         EXPECT_EQ (changes.count, 1);
+    }
+
+    // The dirty rule compares numbers, not texts, but must judge exactly as
+    // the comparison texts do: two values give equal keys exactly when they
+    // give equal texts. Checked for every tracked parameter over a dense
+    // sweep of its normalised range (what the rule compares) and at every
+    // rounding boundary of its text, with the float on either side.
+    TEST (DirtyTracking, KeysAgreeWithTheComparisonTexts)
+    {
+        Processor p;
+        for (const auto& id : p.trackedParameterIds)
+        {
+            const auto& range = p.valueTreeState.getParameter (id)->getNormalisableRange();
+            std::vector<float> reals;
+            for (int i = 0; i <= 100000; ++i)
+                reals.push_back (range.convertFrom0to1 ((float) i / 100000.0f));
+
+            const bool hundredths = id == "tubeMix" || id == "tapeMix";
+            const bool integers = ! hundredths && id != "inputGain" && id != "outputGain";
+            const double scale = hundredths ? 10000.0 : integers ? 1.0 : 100.0;   // text steps per real unit
+            const auto steps = (int) std::ceil ((range.end - range.start) * scale);
+            for (int n = 0; n <= steps; n += hundredths ? 7 : 1)
+            {
+                const auto boundary = (float) ((std::floor (range.start * scale) + n + 0.5) / scale);
+                for (auto x : { boundary, std::nextafter (boundary, -1.0e9f), std::nextafter (boundary, 1.0e9f) })
+                    reals.push_back (x);
+            }
+            for (float x : { -0.0f, -0.004f, -0.005f, -0.006f, 0.004f, 0.005f, 9.0f, 9.6f, 10.0f, 20000.4f, 20000.6f, 20001.0f })
+                reals.push_back (x);
+
+            std::map<juce::String, juce::int64> keyOfText;
+            std::map<juce::int64, juce::String> textOfKey;
+            int disagreements = 0;
+            juce::String example;
+            for (auto x : reals)
+            {
+                const auto text = p.compareText (id, x);
+                const auto key = p.compareKey (id, x);
+                const auto byText = keyOfText.emplace (text, key).first;
+                const auto byKey = textOfKey.emplace (key, text).first;
+                if (byText->second != key || byKey->second != text)
+                {
+                    if (disagreements++ == 0)
+                        example = juce::String (x, 9) + " reads " + text + ", key " + juce::String (key);
+                }
+            }
+            EXPECT_EQ (disagreements, 0) << id << ": " << example;
+            EXPECT_GT (keyOfText.size(), 2u) << id;
+        }
     }
 }
