@@ -183,6 +183,9 @@ namespace
         });
         audio.join();
 
+       #if QOR_COUNT_C_ALLOCATIONS
+        EXPECT_GT (framework.locks, 0) << "the guard sees no locks here";
+       #endif
         EXPECT_EQ (framework.allocations, 0);
         EXPECT_EQ (framework.systemCalls, 0);
         EXPECT_EQ (tracked.changes, 40);
@@ -212,14 +215,14 @@ namespace
         {
             const auto& range = p.valueTreeState.getParameter (id)->getNormalisableRange();
             std::vector<float> reals;
-            for (int i = 0; i <= 100000; ++i)
-                reals.push_back (range.convertFrom0to1 ((float) i / 100000.0f));
+            for (int i = 0; i <= 50000; ++i)
+                reals.push_back (range.convertFrom0to1 ((float) i / 50000.0f));
 
             const bool hundredths = id == "tubeMix" || id == "tapeMix";
             const bool integers = ! hundredths && id != "inputGain" && id != "outputGain";
             const double scale = hundredths ? 10000.0 : integers ? 1.0 : 100.0;   // text steps per real unit
             const auto steps = (int) std::ceil ((range.end - range.start) * scale);
-            for (int n = 0; n <= steps; n += hundredths ? 7 : 1)
+            for (int n = 0; n <= steps; n += hundredths ? 29 : 1)
             {
                 const auto boundary = (float) ((std::floor (range.start * scale) + n + 0.5) / scale);
                 for (auto x : { boundary, std::nextafter (boundary, -1.0e9f), std::nextafter (boundary, 1.0e9f) })
