@@ -59,7 +59,7 @@ namespace
         saved->getChildByName ("STATE_B")->deleteAllTextElements();
         saved->getChildByName ("STATE_B")->addTextElement (editedSlot (slotA, { { "tapeMix", "65.0" }, { "tubeMix", "5.0" } }));
         auto* ui = saved->getChildByName ("UI");
-        ui->setAttribute ("presetA", "User/Bright");
+        ui->setAttribute ("presetA", "Factory/Guitars Warm Tone");   // names must resolve to an installed preset
         ui->setAttribute ("presetB", "Factory/Default");
         ui->setAttribute ("dirtyA", "1");
         ui->setAttribute ("hasBaselineA", "1");
