@@ -4,6 +4,7 @@
 #include "tests/support/AudioThreadGuard.h"
 #include "tests/support/ProcessorTestUtils.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -39,17 +40,31 @@ namespace
         std::atomic<bool> running { true };
         std::atomic<int> mixedSaves { 0 }, saves { 0 }, audioThreadViolations { 0 };
 
+        // The audio thread also applies automation of a tracked parameter in
+        // each block, as a host's process call does, inside the counted
+        // region. The framework's own notification takes the locks measured
+        // on the untracked bypass; nothing else may lock or allocate there.
         std::thread audio ([&]
         {
             juce::AudioBuffer<float> buffer (2, 256);
             juce::MidiBuffer midi;
-            while (running.load())
+            auto* automated = p.valueTreeState.getParameter ("outputGain");
+            auto* bypass = p.valueTreeState.getParameter ("bypassOn");
+            int frameworkLocks = 0;
+            {
+                ArmedAllocationCounter guard;
+                bypass->setValueNotifyingHost (bypass->getValue());
+                frameworkLocks = guard.locks();
+            }
+            for (int block = 0; running.load(); ++block)
             {
                 buffer.clear();
                 buffer.setSample (0, 0, 0.5f);
                 ArmedAllocationCounter guard;
+                automated->setValueNotifyingHost (block % 2 == 0 ? 0.3f : 0.7f);
                 p.processBlock (buffer, midi);
-                audioThreadViolations += guard.count() + guard.blockingCalls();
+                // (The framework skips its second lock for a value it already holds.)
+                audioThreadViolations += guard.count() + guard.systemCalls() + std::max (0, guard.locks() - frameworkLocks);
             }
         });
 
