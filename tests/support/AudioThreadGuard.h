@@ -26,8 +26,9 @@
 
 // Counts, on the thread that arms it, what an audio thread must never do:
 // allocate, take a lock or make a system call. The counting functions live
-// in tests/unit/AudioThreadGuard.cpp; outside glibc only operator new is
-// counted and no lock or system call is seen.
+// in tests/unit/AudioThreadGuard.cpp. Outside glibc only the binary's own
+// operator new is counted (nothing at all in sanitizer builds there), and no
+// lock or system call is seen.
 struct ArmedAllocationCounter
 {
     ArmedAllocationCounter();
