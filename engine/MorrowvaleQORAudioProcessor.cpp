@@ -45,21 +45,24 @@ MorrowvaleQORAudioProcessor::MorrowvaleQORAudioProcessor()
     {
         trackedParameters[i] = valueTreeState.getParameter (trackedParameterIds[i]);
         if (trackedParameters[i] != nullptr)
-            valueTreeState.addParameterListener (trackedParameterIds[i], this);
+            trackedParameters[i]->addListener (this);
     }
 
     for (auto& level : meterLevelDb)
         level.store (-100.0f);
+
+    startTimer (uiPollIntervalMs);
 }
 
 MorrowvaleQORAudioProcessor::~MorrowvaleQORAudioProcessor()
 {
+    stopTimer();
     cancelPendingUpdate();
     notifyPending.store (false);
 
-    for (auto& id : trackedParameterIds)
-        if (id.isNotEmpty())
-            valueTreeState.removeParameterListener (id, this);
+    for (auto* parameter : trackedParameters)
+        if (parameter != nullptr)
+            parameter->removeListener (this);
 }
 
 const juce::String MorrowvaleQORAudioProcessor::getName() const

@@ -17,7 +17,9 @@ class PresetManager;
 class MorrowvaleQORAudioProcessor : public juce::AudioProcessor,
                                     public juce::ChangeBroadcaster,
                                     public juce::AsyncUpdater,
-                                    public juce::AudioProcessorValueTreeState::Listener
+                                    public juce::AudioProcessorValueTreeState::Listener,
+                                    private juce::AudioProcessorParameter::Listener,
+                                    private juce::Timer
 {
 public:
     MorrowvaleQORAudioProcessor();
@@ -59,8 +61,12 @@ public:
     // A/B slots. The live parameter state always holds the active slot's
     // settings; the inactive slot's settings wait in its blob. Blobs are
     // guarded by slotBlobLock, names by slotNamesLock; the flags and
-    // baselines are single atomics read and written without a lock.
-    std::array<juce::MemoryBlock, 2> slotBlob;
+    // baselines are single atomics read and written without a lock. A blob
+    // is never changed in place: a new one replaces the pointer, so the spin
+    // lock is held only to swap or copy a pointer, never for a copy of the
+    // data or its encoding.
+    using SlotBlob = std::shared_ptr<const juce::MemoryBlock>;
+    std::array<SlotBlob, 2> slotBlob { std::make_shared<const juce::MemoryBlock>(), std::make_shared<const juce::MemoryBlock>() };
     juce::SpinLock slotBlobLock;
     std::atomic<bool> isStateA { true };
     std::atomic<bool> uiShortcutsEnabled { true };
@@ -103,6 +109,10 @@ public:
     void ensureBaseline (int slot);
     float snapForCompare (const juce::String& id, float normalised) const;
     juce::String compareText (const juce::String& id, double realValue) const;
+    // compareText as a number, built without a string: for a real value that
+    // is a float (as every parameter's is), two keys are equal exactly when
+    // the two texts are.
+    juce::int64 compareKey (const juce::String& id, float realValue) const;
     bool valuesEqualAsText (const juce::String& id, float a, float b) const;
     static double snapToStep (double x, double step);
     void requestUiUpdate();
@@ -139,6 +149,27 @@ private:
     void updateMeters (int activeChannels, const juce::AudioBuffer<float>&, int numSamples);
 
     static juce::String defaultPresetReference() { return "Factory/Default"; }
+    // Longer than any preset reference the library can hold; a longer name
+    // is not looked up at all.
+    static constexpr int maxSlotNameLength = 1024;
+    // The name a slot may hold for `name`, by the rules of setSlotMeta: trimmed,
+    // naming an existing preset file, else the default reference, else "Default".
+    juce::String checkedSlotName (const juce::String& name) const;
+    static float checkedBaselineValue (float value);
+
+    SlotBlob slotBlobPointer (size_t index) const;
+    void replaceSlotBlob (size_t index, juce::MemoryBlock&& blob);
+
+    // Flags raised on other threads (the audio thread among them) reach the
+    // editor through this poll on the message thread.
+    void timerCallback() override;
+
+    // The tracked parameters are listened to directly rather than through the
+    // parameter tree, whose listener lists lock and allocate on first use on
+    // whatever thread moves a parameter; both calls lead to parameterChanged.
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int, bool) override {}
+    static constexpr int uiPollIntervalMs = 30;
     // Slot arguments are clamped: below 0 means A, above 1 means B.
     static size_t slotIndex (int slot) { return (size_t) juce::jlimit (0, 1, slot); }
     void switchToSlot (int target);

@@ -25,7 +25,12 @@ run_one() {
   local target=$1 name=${1#qor_fuzz_}
   mkdir -p "$corpus/$name" "$artifacts/$name"
   local log="$artifacts/$name.log"
-  if "$root/tests/run-isolated.sh" "$build/tests/fuzz/$target" \
+  # Each target's tokens, and room for states and presets as large as a
+  # damaged one can be (deep nesting takes a few hundred kilobytes).
+  local extra=()
+  [ -f "$root/tests/fuzz/dict/$name.dict" ] && extra+=(-dict="$root/tests/fuzz/dict/$name.dict")
+  case $name in host_state|preset_file) extra+=(-max_len=262144) ;; esac
+  if "$root/tests/run-isolated.sh" "$build/tests/fuzz/$target" "${extra[@]}" \
        -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
        -artifact_prefix="$artifacts/$name/" "$corpus/$name" "$corpus/seeds/$name" >"$log" 2>&1; then
     echo "fuzz $name: ok ($(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs)"

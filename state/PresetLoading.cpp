@@ -99,11 +99,11 @@ bool PresetManager::loadPresetFile (const juce::File& file, const juce::String& 
 
 void PresetManager::collectParamNodes (const juce::ValueTree& tree, juce::Array<juce::ValueTree>& nodes)
 {
-    if (tree.hasType (paramType))
-        nodes.add (tree);
-
-    for (const auto& child : tree)
-        collectParamNodes (child, nodes);
+    SlotTree::forEachNode (tree, [&nodes] (juce::ValueTree& node)
+    {
+        if (node.hasType (paramType))
+            nodes.add (node);
+    });
 }
 
 bool PresetManager::applyParamValues (const juce::ValueTree& tree, const juce::String& keptParameterId)

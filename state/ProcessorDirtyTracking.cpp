@@ -1,5 +1,9 @@
 #include "engine/CutFilterRanges.h"
 #include "engine/MorrowvaleQORAudioProcessor.h"
+#include "state/MillisecondCounter.h"
+
+#include <cmath>
+#include <limits>
 
 // A slot is dirty when one of the ten tracked parameters reads differently
 // from its baseline the way a user reads it: through its display text at a
@@ -23,6 +27,19 @@ namespace
         return text == "-0.00" ? juce::String ("0.00") : text;
     }
 
+    // compareText's two-decimal text as a number. For a float x, x·100 is
+    // exact in double (24 + 7 significant bits), and rounding it to the
+    // nearest integer, ties to even, is exactly the rounding of the text form
+    // (the C library's correctly rounded "%.2f"); "-0.00" and "0.00" give
+    // the same key, as the text form makes them equal too.
+    juce::int64 twoDecimalsKey (double x)
+    {
+        return (juce::int64) std::nearbyint (x * 100.0);
+    }
+
+    constexpr juce::int64 offKey = std::numeric_limits<juce::int64>::min();
+    constexpr juce::int64 notANumberKey = std::numeric_limits<juce::int64>::max();
+
     constexpr juce::uint32 suppressionMs = 200;
 }
 
@@ -36,6 +53,18 @@ void MorrowvaleQORAudioProcessor::parameterChanged (const juce::String& paramete
         if (id == parameterID)
         {
             updateDirtyFlag (activeSlot());
+            return;
+        }
+    }
+}
+
+void MorrowvaleQORAudioProcessor::parameterValueChanged (int parameterIndex, float newValue)
+{
+    for (size_t i = 0; i < trackedParameters.size(); ++i)
+    {
+        if (auto* parameter = trackedParameters[i]; parameter != nullptr && parameter->getParameterIndex() == parameterIndex)
+        {
+            parameterChanged (trackedParameterIds[i], parameter->convertFrom0to1 (newValue));
             return;
         }
     }
@@ -127,6 +156,25 @@ juce::String MorrowvaleQORAudioProcessor::compareText (const juce::String& id, d
     return twoDecimals (x);
 }
 
+juce::int64 MorrowvaleQORAudioProcessor::compareKey (const juce::String& id, float realValue) const
+{
+    using namespace ParamIds;
+    const auto x = (double) realValue;
+    if (! std::isfinite (x))
+        return notANumberKey;
+    if (id == tubeMix || id == tapeMix)
+        return twoDecimalsKey (100.0 * x);   // 100·x is exact too, and so is 100·(100·x)
+    if (id == toneTilt || id == globalMix || id == clipMode || id == trafoOn)
+        return juce::roundToInt (x);
+    if (id == outLowCutFreq)
+        return snapHpfValue (realValue) <= 0.0f ? offKey : juce::roundToInt (x);
+    if (id == outHighCutFreq)
+        return snapLpfValue (realValue) >= 20001.0f ? offKey : juce::roundToInt (x);
+    return twoDecimalsKey (x);
+}
+
+// Runs on whatever thread moved a parameter, the audio thread among them:
+// no strings, no locks, no system calls.
 bool MorrowvaleQORAudioProcessor::valuesEqualAsText (const juce::String& id, float a, float b) const
 {
     auto* parameter = valueTreeState.getParameter (id);
@@ -134,19 +182,29 @@ bool MorrowvaleQORAudioProcessor::valuesEqualAsText (const juce::String& id, flo
         return std::abs (a - b) <= 1.0e-6f;
 
     const auto& range = parameter->getNormalisableRange();
-    return compareText (id, range.convertFrom0to1 (a)) == compareText (id, range.convertFrom0to1 (b));
+    return compareKey (id, range.convertFrom0to1 (a)) == compareKey (id, range.convertFrom0to1 (b));
 }
 
+// Any thread may ask for the editor to be told, the audio thread among them,
+// and there it may only raise a flag: posting a message takes a lock and
+// writes to a pipe, and even asking which thread this is takes a lock. The
+// poll timer on the message thread picks the flag up, so a burst of requests
+// from any threads becomes one change message.
 void MorrowvaleQORAudioProcessor::requestUiUpdate()
 {
-    if (! notifyPending.exchange (true))
-        triggerAsyncUpdate();
+    notifyPending.store (true);
 }
 
 void MorrowvaleQORAudioProcessor::handleAsyncUpdate()
 {
     if (notifyPending.exchange (false))
         sendChangeMessage();
+}
+
+void MorrowvaleQORAudioProcessor::timerCallback()
+{
+    if (notifyPending.load())
+        handleAsyncUpdate();
 }
 
 void MorrowvaleQORAudioProcessor::clearDirtySuppression()
@@ -156,14 +214,16 @@ void MorrowvaleQORAudioProcessor::clearDirtySuppression()
 
 void MorrowvaleQORAudioProcessor::suppressDirtyTracking()
 {
-    const auto until = juce::Time::getMillisecondCounter() + suppressionMs;
+    // Raised, never lowered: a window that already reaches further stays.
+    const auto until = MillisecondCounter::deadlineAfter (juce::Time::getMillisecondCounter(), suppressionMs);
     auto current = suppressUntil.load();
-    while (current < until && ! suppressUntil.compare_exchange_weak (current, until))
+    while ((current == 0 || MillisecondCounter::isBefore (current, until))
+           && ! suppressUntil.compare_exchange_weak (current, until))
     {
     }
 }
 
 bool MorrowvaleQORAudioProcessor::isDirtyTrackingSuppressed() const
 {
-    return juce::Time::getMillisecondCounter() < suppressUntil.load();
+    return MillisecondCounter::isPending (juce::Time::getMillisecondCounter(), suppressUntil.load());
 }

@@ -1,5 +1,6 @@
 #include "engine/MorrowvaleQORAudioProcessor.h"
 
+#include "state/MillisecondCounter.h"
 #include "state/PresetManager.h"
 #include "state/SlotTree.h"
 
@@ -46,18 +47,32 @@ bool MorrowvaleQORAudioProcessor::loadBlobKeepingBypass (const juce::MemoryBlock
     return true;
 }
 
-bool MorrowvaleQORAudioProcessor::getSlotBlob (int slot, juce::MemoryBlock& out)
+MorrowvaleQORAudioProcessor::SlotBlob MorrowvaleQORAudioProcessor::slotBlobPointer (size_t index) const
 {
-    const auto index = slotIndex (slot);
-    if ((int) index == activeSlot())
-    {
-        captureLiveStateInto (out);
-    }
-    else
+    const juce::SpinLock::ScopedLockType lock (slotBlobLock);
+    return slotBlob[index];
+}
+
+void MorrowvaleQORAudioProcessor::replaceSlotBlob (size_t index, juce::MemoryBlock&& blob)
+{
+    auto next = std::make_shared<const juce::MemoryBlock> (std::move (blob));
     {
         const juce::SpinLock::ScopedLockType lock (slotBlobLock);
-        out = slotBlob[index];
+        slotBlob[index].swap (next);
     }
+    // The old blob is released here, outside the lock.
+}
+
+bool MorrowvaleQORAudioProcessor::getSlotBlob (int slot, juce::MemoryBlock& out)
+{
+    // Under the operation lock: a switch in progress on another thread can
+    // never hand out the live state as the slot it is leaving or entering.
+    const juce::ScopedLock operation (slotOperationLock);
+    const auto index = slotIndex (slot);
+    if ((int) index == activeSlot())
+        captureLiveStateInto (out);
+    else
+        out = *slotBlobPointer (index);
     return ! out.isEmpty() && isParameterStateBlob (out);
 }
 
@@ -82,10 +97,7 @@ bool MorrowvaleQORAudioProcessor::storeBlobInSlot (int slot, const juce::MemoryB
     if (! SlotTree::stateToBinary (tree, clean))
         return false;
 
-    {
-        const juce::SpinLock::ScopedLockType lock (slotBlobLock);
-        slotBlob[index] = clean;
-    }
+    replaceSlotBlob (index, juce::MemoryBlock (clean));
 
     if ((int) index != activeSlot())
         return true;
@@ -97,24 +109,30 @@ bool MorrowvaleQORAudioProcessor::presetReferenceExists (const juce::String& ref
     return presetManager != nullptr && presetManager->findPresetFile (reference).existsAsFile();
 }
 
+juce::String MorrowvaleQORAudioProcessor::checkedSlotName (const juce::String& name) const
+{
+    auto n = name.trim();
+    if (n.isEmpty())
+        n = defaultPresetReference();
+    if (n.length() > maxSlotNameLength || ! presetReferenceExists (n))
+        n = presetReferenceExists (defaultPresetReference()) ? defaultPresetReference() : juce::String ("Default");
+    return n;
+}
+
+float MorrowvaleQORAudioProcessor::checkedBaselineValue (float value)
+{
+    return std::isfinite (value) ? juce::jlimit (0.0f, 1.0f, value) : 0.0f;
+}
+
 void MorrowvaleQORAudioProcessor::setSlotMeta (int slot, const juce::String& name, bool dirty, bool hasBaseline,
                                                const std::vector<float>& values)
 {
     const auto index = slotIndex (slot);
-    auto n = name.trim();
-    if (n.isEmpty())
-        n = defaultPresetReference();
-    if (! presetReferenceExists (n))
-        n = presetReferenceExists (defaultPresetReference()) ? defaultPresetReference() : juce::String ("Default");
-
-    setSlotPresetName ((int) index, n);
+    setSlotPresetName ((int) index, checkedSlotName (name));
     slotDirty[index].store (dirty);
     slotHasBaseline[index].store (hasBaseline);
     for (size_t i = 0; i < slotBaseline[index].size(); ++i)
-    {
-        const auto v = i < values.size() ? values[i] : 0.0f;
-        slotBaseline[index][i].store (std::isfinite (v) ? juce::jlimit (0.0f, 1.0f, v) : 0.0f);
-    }
+        slotBaseline[index][i].store (checkedBaselineValue (i < values.size() ? values[i] : 0.0f));
     requestUiUpdate();
 }
 
@@ -181,20 +199,19 @@ void MorrowvaleQORAudioProcessor::switchToSlot (int target)
     if (activeSlot() == target)
         return;
 
-    const auto leaving = (size_t) (1 - target);
-    juce::MemoryBlock incoming;
-    {
-        const juce::SpinLock::ScopedLockType lock (slotBlobLock);
-        captureLiveStateInto (slotBlob[leaving]);
-        incoming = slotBlob[(size_t) target];
-    }
+    // The live state is captured and encoded outside the spin lock; the
+    // operation lock keeps every other whole-slot operation out meanwhile.
+    juce::MemoryBlock leaving;
+    captureLiveStateInto (leaving);
+    replaceSlotBlob ((size_t) (1 - target), std::move (leaving));
+    const auto incoming = slotBlobPointer ((size_t) target);
 
     // While the target's settings load, isStateA still names the slot being
     // left: keep the parameter listeners from judging that slot's dirty flag
     // against settings that are no longer its own.
-    suppressUntil.store (juce::Time::getMillisecondCounter() + 60000u);
-    if (! incoming.isEmpty())
-        loadBlobKeepingBypass (incoming);
+    suppressUntil.store (MillisecondCounter::deadlineAfter (juce::Time::getMillisecondCounter(), 60000u));
+    if (! incoming->isEmpty())
+        loadBlobKeepingBypass (*incoming);
     isStateA.store (target == 0);
 
     ensureBaseline (target);
@@ -209,11 +226,12 @@ void MorrowvaleQORAudioProcessor::fillEmptyInactiveSlotOnce()
     if (stateRestored.load())
         return;
 
+    const auto inactive = (size_t) (1 - activeSlot());
+    if (slotBlobPointer (inactive)->isEmpty())
     {
-        const juce::SpinLock::ScopedLockType lock (slotBlobLock);
-        auto& inactive = slotBlob[(size_t) (1 - activeSlot())];
-        if (inactive.isEmpty())
-            captureLiveStateInto (inactive);
+        juce::MemoryBlock live;
+        captureLiveStateInto (live);
+        replaceSlotBlob (inactive, std::move (live));
     }
     stateRestored.store (true);
 }

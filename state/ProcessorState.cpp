@@ -31,14 +31,13 @@ void MorrowvaleQORAudioProcessor::getStateInformation (juce::MemoryBlock& destDa
     auto* bypass = rawParameterValues[ParamIds::rawBypassOn];
     root.setAttribute ("globalBypassOn", flag (bypass != nullptr && bypass->load() > 0.5f));
 
-    std::array<juce::MemoryBlock, 2> blobs;
-    {
-        const juce::SpinLock::ScopedLockType lock (slotBlobLock);
-        captureLiveStateInto (slotBlob[(size_t) activeSlot()]);
-        blobs = slotBlob;
-    }
+    // Captured and encoded outside the spin lock; the operation lock keeps
+    // switches and stores out until both slots are written.
+    juce::MemoryBlock live;
+    captureLiveStateInto (live);
+    replaceSlotBlob ((size_t) activeSlot(), std::move (live));
     for (size_t i = 0; i < 2; ++i)
-        root.createNewChildElement (slotTags[i])->addTextElement (blobs[i].toBase64Encoding());
+        root.createNewChildElement (slotTags[i])->addTextElement (slotBlobPointer (i)->toBase64Encoding());
 
     root.setAttribute ("pluginVersion", JucePlugin_VersionString);
 
@@ -74,10 +73,7 @@ void MorrowvaleQORAudioProcessor::setStateInformation (const void* data, int siz
         {
             juce::MemoryBlock decoded;
             if (SlotTree::decodeBase64Blob (child->getAllSubText(), decoded, maxSlotBlobBytes))
-            {
-                const juce::SpinLock::ScopedLockType lock (slotBlobLock);
-                slotBlob[i].swapWith (decoded);
-            }
+                replaceSlotBlob (i, std::move (decoded));
         }
     }
 
@@ -86,20 +82,17 @@ void MorrowvaleQORAudioProcessor::setStateInformation (const void* data, int siz
 
     for (size_t i = 0; i < 2; ++i)
     {
-        juce::MemoryBlock blob;
-        {
-            const juce::SpinLock::ScopedLockType lock (slotBlobLock);
-            blob = slotBlob[i];
-        }
+        auto blob = *slotBlobPointer (i);
         normaliseSlotBlob (blob);
-        const juce::SpinLock::ScopedLockType lock (slotBlobLock);
-        slotBlob[i].swapWith (blob);
+        replaceSlotBlob (i, std::move (blob));
     }
 
+    // Names and baselines from a host state pass the same checks as those
+    // given to setSlotMeta: the state may come from anywhere.
     if (auto* ui = xml->getChildByName ("UI"))
     {
-        setSlotPresetName (0, ui->getStringAttribute ("presetA", defaultPresetReference()));
-        setSlotPresetName (1, ui->getStringAttribute ("presetB", defaultPresetReference()));
+        setSlotPresetName (0, checkedSlotName (ui->getStringAttribute ("presetA", defaultPresetReference())));
+        setSlotPresetName (1, checkedSlotName (ui->getStringAttribute ("presetB", defaultPresetReference())));
         for (size_t i = 0; i < 2; ++i)
         {
             slotDirty[i].store (ui->getIntAttribute (juce::String ("dirty") + slotLetters[i], 0) != 0);
@@ -111,13 +104,9 @@ void MorrowvaleQORAudioProcessor::setStateInformation (const void* data, int siz
 
     isStateA.store (xml->getBoolAttribute ("isStateA", true));
 
-    juce::MemoryBlock active;
-    {
-        const juce::SpinLock::ScopedLockType lock (slotBlobLock);
-        active = slotBlob[(size_t) activeSlot()];
-    }
-    if (! active.isEmpty())
-        loadBlobKeepingBypass (active);
+    const auto active = slotBlobPointer ((size_t) activeSlot());
+    if (! active->isEmpty())
+        loadBlobKeepingBypass (*active);
 
     ensureBaseline (activeSlot());
     updateDirtyFlag (activeSlot());
@@ -150,8 +139,7 @@ void MorrowvaleQORAudioProcessor::parseBaseline (int slot, const juce::String& t
     auto& baseline = slotBaseline[slotIndex (slot)];
     for (size_t i = 0; i < baseline.size(); ++i)
     {
-        const auto value = (int) i < tokens.size() ? tokens[(int) i].getFloatValue() : 0.0f;
-        baseline[i].store (std::isfinite (value) ? value : 0.0f);
+        baseline[i].store (checkedBaselineValue ((int) i < tokens.size() ? tokens[(int) i].getFloatValue() : 0.0f));
     }
 }
 

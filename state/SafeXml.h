@@ -7,6 +7,16 @@
 // malformed text, so every byte sequence is checked before it becomes text.
 namespace SafeXml
 {
+    // Deeper than any state or preset this plug-in writes or reads (they nest
+    // two levels), shallow enough for the smallest thread stack a host gives.
+    constexpr int maxNestingDepth = 32;
+
+    // False when the XML text, read the way the framework's reader reads it,
+    // nests elements deeper than maxNestingDepth or carries a document type
+    // (whose entities can expand into elements). The reader recurses once
+    // per level, so deeper text must never reach it.
+    bool nestsWithinLimit (const char* text, size_t size);
+
     // Strict UTF-8: every continuation byte in place, no overlong forms, no
     // surrogates, nothing above U+10FFFF. (The framework's own check lets
     // malformed continuation bytes through.)

@@ -4,6 +4,7 @@
 #include "state/SafeXml.h"
 
 #include <cmath>
+#include <vector>
 
 namespace SlotTree
 {
@@ -91,19 +92,32 @@ namespace SlotTree
         tree.setProperty (sentinelsVersion, 1, nullptr);
     }
 
-    void migrateFilterSentinels (juce::ValueTree node)
+    void migrateFilterSentinels (juce::ValueTree tree)
     {
-        if (node.hasType (paramType))
+        forEachNode (tree, [] (juce::ValueTree& node)
         {
+            if (! node.hasType (paramType))
+                return;
             const auto id = node[idProperty].toString();
             const auto value = (float) (double) node[valueProperty];
             if (id == ParamIds::outLowCutFreq && std::abs (value - 10.0f) <= 0.0001f)
                 node.setProperty (valueProperty, 0.0, nullptr);
             else if (id == ParamIds::outHighCutFreq && std::abs (value - 20000.0f) <= 0.0001f)
                 node.setProperty (valueProperty, 20001.0, nullptr);
+        });
+    }
+
+    void forEachNode (const juce::ValueTree& tree, const std::function<void (juce::ValueTree&)>& visit)
+    {
+        std::vector<juce::ValueTree> pending { tree };
+        while (! pending.empty())
+        {
+            auto node = std::move (pending.back());
+            pending.pop_back();
+            visit (node);
+            for (int i = node.getNumChildren(); --i >= 0;)
+                pending.push_back (node.getChild (i));
         }
-        for (auto child : node)
-            migrateFilterSentinels (child);
     }
 
     bool decodeBase64Blob (const juce::String& text, juce::MemoryBlock& out, size_t maxBytes)

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+
 // Operations on parameter-state trees as they travel between the live state,
 // the A/B slot blobs and the host state. None of them uses an undo manager.
 namespace SlotTree
@@ -31,6 +33,11 @@ namespace SlotTree
     // (high-pass) and 20 kHz (low-pass) for "off"; rewrite those once.
     void applyFilterSentinelMigration (juce::ValueTree& tree);
     void migrateFilterSentinels (juce::ValueTree node);
+
+    // Calls visit for the tree and every node below it, depth first, each
+    // node before its children and children in order. It keeps its own
+    // stack, so no nesting, however deep, can exhaust the thread's.
+    void forEachNode (const juce::ValueTree& tree, const std::function<void (juce::ValueTree&)>& visit);
 
     // MemoryBlock's base64 text ("<byte count>.<data>") decoded into `out`
     // only when the count is plausible for the text: never negative, never

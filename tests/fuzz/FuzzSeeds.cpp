@@ -37,6 +37,15 @@ namespace
             const auto text = xml->toString();
             write (folder, "as-text.xml", text.toRawUTF8(), text.getNumBytesAsUTF8());
         }
+
+        // Nesting just past the limit the plug-in accepts, in binary form.
+        const auto deep = "<QORStateV3_RESET>" + juce::String::repeatedString ("<STATE_A>", 40);
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) deep.getNumBytesAsUTF8() + 1);
+        out << deep;
+        out.writeByte (0);
+        write (folder, "deep", out.getData(), out.getDataSize());
     }
 
     void presetFiles (const juce::File& folder)
@@ -50,6 +59,8 @@ namespace
             if (auto* data = CompiledResources::getNamedResource (resource.toRawUTF8(), size))
                 write (folder, resource, data, (size_t) size);
         }
+        writeText (folder, "deep.kel", "<QORParamsV3_RESET>" + juce::String::repeatedString ("<a>", 40)
+                                           + "<PARAM id=\"tubeMix\" value=\"5\"/>");
     }
 
     void presetNames (const juce::File& folder)

@@ -47,7 +47,7 @@ namespace
         ASSERT_NE (saved, nullptr);
         EXPECT_EQ (saved->getTagName(), "QORStateV3_RESET");
         EXPECT_EQ (saved->getStringAttribute ("isStateA"), "1");
-        EXPECT_EQ (saved->getStringAttribute ("pluginVersion"), "1.3.1");
+        EXPECT_EQ (saved->getStringAttribute ("pluginVersion"), QOR_EXPECT_VERSION);
 
         // The user switches to B, which holds other settings, names it and
         // bypasses; the project remembers all of it.
@@ -59,7 +59,7 @@ namespace
         saved->getChildByName ("STATE_B")->deleteAllTextElements();
         saved->getChildByName ("STATE_B")->addTextElement (editedSlot (slotA, { { "tapeMix", "65.0" }, { "tubeMix", "5.0" } }));
         auto* ui = saved->getChildByName ("UI");
-        ui->setAttribute ("presetA", "User/Bright");
+        ui->setAttribute ("presetA", "Factory/Guitars Warm Tone");   // names must resolve to an installed preset
         ui->setAttribute ("presetB", "Factory/Default");
         ui->setAttribute ("dirtyA", "1");
         ui->setAttribute ("hasBaselineA", "1");

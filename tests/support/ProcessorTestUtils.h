@@ -53,10 +53,12 @@ namespace TestUtils
     }
 
     // Delivers the processor's coalesced UI notification and its change
-    // message now, as the message loop would.
+    // message now, as the message loop (and its poll of flags raised on
+    // other threads) would.
     inline void deliverNotifications (MorrowvaleQORAudioProcessor& p)
     {
         p.handleUpdateNowIfNeeded();
+        p.handleAsyncUpdate();
         p.dispatchPendingMessages();
     }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "state/PresetManager.h"
 #include "state/SlotTree.h"
 #include "tests/support/ProcessorTestUtils.h"
 
@@ -70,6 +71,7 @@ namespace
         setReal (a, "outLowCutFreq", 120.0f);
         setReal (a, "clipMode", 2.0f);
         setReal (a, "bypassOn", 1.0f);
+        ASSERT_TRUE (a.presetManager->presetRoot.getChildFile ("User/Warm.kel").replaceWithText ("<QORParamsV3_RESET/>"));
         a.setSlotPresetName (0, "User/Warm");
         a.setSlotPresetName (1, "Factory/Default");
         a.uiShortcutsEnabled.store (false);
@@ -103,7 +105,7 @@ namespace
         ASSERT_EQ (xml->getNumAttributes(), attributes.size());
         for (int i = 0; i < attributes.size(); ++i)
             EXPECT_EQ (xml->getAttributeName (i), attributes[i]);
-        EXPECT_EQ (xml->getStringAttribute ("pluginVersion"), "1.3.1");
+        EXPECT_EQ (xml->getStringAttribute ("pluginVersion"), QOR_EXPECT_VERSION);
         EXPECT_EQ (xml->getChildElement (0)->getTagName(), "STATE_A");
         EXPECT_EQ (xml->getChildElement (1)->getTagName(), "STATE_B");
         EXPECT_EQ (xml->getChildElement (1)->getAllSubText(), "0.");
@@ -161,6 +163,7 @@ namespace
         EXPECT_EQ (p.getSlotPresetName (0), "User/Keep");
         EXPECT_EQ (p.getSlotPresetName (1), "User/KeepToo");
 
+        ASSERT_TRUE (p.presetManager->presetRoot.getChildFile ("User/New.kel").replaceWithText ("<QORParamsV3_RESET/>"));
         juce::XmlElement withUi ("QORStateV3_RESET");
         withUi.createNewChildElement ("UI")->setAttribute ("presetA", "User/New");
         restoreXml (p, withUi);
@@ -187,6 +190,44 @@ namespace
         Processor p;
         p.setSlotMeta (0, "x", false, true, { 0.123456789f, 1.0f });
         EXPECT_TRUE (p.formatBaseline (0).startsWith ("0.123456791,1.000000000,0.000000000"));
+    }
+
+    // A host state is checked as strictly as the setters check their
+    // arguments: the same name rules (trimmed, resolving to a preset file,
+    // not absurdly long) and baselines clamped to 0..1.
+    TEST (HostState, RestoredNamesAndBaselinesFollowTheSetterRules)
+    {
+        Processor p;
+        const auto mine = p.presetManager->presetRoot.getChildFile ("User/Mine.kel");
+        ASSERT_TRUE (mine.replaceWithText ("<QORParamsV3_RESET/>"));
+        // Leading separators are dropped by the look-up, so this one resolves;
+        // only its length is wrong.
+        const auto longButResolving = juce::String::repeatedString ("/", 5000) + "User/Mine";
+        ASSERT_TRUE (p.presetManager->findPresetFile (longButResolving).existsAsFile());
+
+        struct Case { juce::String given; juce::String stored; };
+        for (const auto& c : { Case { "  User/Mine ", "User/Mine" }, { "User/Gone", "Factory/Default" },
+                               { "", "Factory/Default" }, { "../../etc/passwd", "Factory/Default" },
+                               { longButResolving, "Factory/Default" } })
+        {
+            p.setSlotMeta (1, c.given, false, false, {});
+            EXPECT_EQ (p.getSlotPresetName (1), c.stored) << "setter: " << c.given.substring (0, 40);
+
+            juce::XmlElement xml ("QORStateV3_RESET");
+            auto* ui = xml.createNewChildElement ("UI");
+            ui->setAttribute ("presetA", c.given);
+            ui->setAttribute ("presetB", c.given);
+            ui->setAttribute ("hasBaselineA", 1);
+            ui->setAttribute ("baselineA01", "1.5,-2,0.25,nan,1e30");
+            restoreXml (p, xml);
+            for (int slot : { 0, 1 })
+                EXPECT_EQ (p.getSlotPresetName (slot), c.stored) << "restore: " << c.given.substring (0, 40);
+
+            std::vector<float> baseline;
+            p.getSlotBaseline (0, baseline);
+            EXPECT_EQ (baseline, (std::vector<float> { 1.0f, 0.0f, 0.25f, 0, 1.0f, 0, 0, 0, 0, 0 }));
+        }
+        mine.deleteFile();
     }
 
     struct MigrationCase { float lowCut; float highCut; bool withVersion; float expectLow; float expectHigh; };

@@ -150,6 +150,10 @@ namespace
         // A processing instruction inside text once hung the XML reader.
         manager->loadPresetFile (write ("User/Instruction.kel", "<QORParamsV3_RESET><?x?>text<PARAM id=\"tubeMix\" value=\"1\"/>"));
 
+        // Nesting this deep once overflowed the stack of the XML reader.
+        manager->loadPresetFile (write ("User/Deep.kel", "<QORParamsV3_RESET>" + juce::String::repeatedString ("<a>", 40000)
+                                                         + "<PARAM id=\"tubeMix\" value=\"1\"/>"));
+
         EXPECT_EQ (TestUtils::snapshot (processor), before);
         EXPECT_EQ (processor.valueTreeState.state.createXml()->toString(), stateBefore);
     }

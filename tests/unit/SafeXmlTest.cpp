@@ -46,4 +46,55 @@ namespace
         EXPECT_EQ (xml->getAllSubText(), "text");
         EXPECT_EQ (SafeXml::fromBinary (good.getData(), 8), nullptr);
     }
+
+    juce::String nested (int depth, const char* open = "<a>")
+    {
+        return juce::String::repeatedString (open, depth);
+    }
+
+    struct DepthCase { juce::String text; bool accepted; };
+
+    // Nesting is measured the way the XML reader will read the text, before
+    // it reads it: markup it skips (comments, character data, instructions,
+    // quoted values) nests nothing, and nothing can hide an element from the
+    // count. No real state or preset comes near the limit.
+    TEST (SafeXml, NestingLimit)
+    {
+        const auto limit = SafeXml::maxNestingDepth;
+        const juce::String closeTags = juce::String::repeatedString ("</a>", limit + 1);
+        for (const auto& c : {
+                 DepthCase { nested (limit), true },
+                 { nested (limit + 1), false },
+                 { "<?xml version=\"1.0\"?>" + nested (limit), true },
+                 { nested (limit - 1) + nested (100, "<PARAM id=\"x\" value=\"1\"/>"), true },
+                 { nested (limit - 1) + "<b>" + closeTags + nested (limit - 1), true },
+                 { nested (limit - 1, "<a\tx='>'  y=\"/>\">") + "<b/>", true },
+                 { "<a><!-- " + nested (100) + " -->" + "<![CDATA[" + nested (100) + "]]><?p " + nested (100) + " ?></a>", true },
+                 // A self-closing mark inside a value closes nothing.
+                 { nested (limit + 1, "<a x=\"/>\">"), false },
+                 { nested (limit + 1, "<a x='/>/>'>"), false },
+                 // A value without quotes ends the tag for the reader, so a
+                 // quote after it starts nothing.
+                 { "<r><a x=y \">" + nested (limit + 1), false },
+                 { "< a>" + nested (limit, "< a >"), false },
+                 { "<a><!-- unterminated " + nested (limit + 1), true },
+                 // A document type can define entities that expand into elements.
+                 { "<!DOCTYPE r [<!ENTITY e \"<a>&e;</a>\">]><r>&e;</r>", false },
+             })
+        {
+            const auto& text = c.text;
+            EXPECT_EQ (SafeXml::nestsWithinLimit (text.toRawUTF8(), text.getNumBytesAsUTF8()), c.accepted) << text.substring (0, 120);
+        }
+
+        // The checked entry points refuse what nests too deeply.
+        const auto deep = "<r>" + nested (40000);
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) deep.length());
+        out << deep;
+        EXPECT_EQ (SafeXml::fromBinary (out.getData(), (int) out.getDataSize()), nullptr);
+        juce::TemporaryFile file;
+        ASSERT_TRUE (file.getFile().replaceWithText (deep));
+        EXPECT_EQ (SafeXml::fromFile (file.getFile()), nullptr);
+    }
 }
