@@ -1,6 +1,7 @@
 #include "tests/editor/EditorFixture.h"
 
 #include "editor/EditorLayout.h"
+#include "state/PresetManager.h"
 #include "ui/EmbeddedDialogHost.h"
 
 #include <thread>
@@ -273,6 +274,12 @@ TEST_F (EditorFixture, DisplayFollowsTheDirtyFlag)
 // window's slot names, flags, A/B highlight and display along.
 TEST_F (EditorFixture, HostRestoreResyncsSlotsHighlightAndDisplay)
 {
+    // A restored slot name must name a preset of the library; the library
+    // lives as long as the test process, so the preset goes again at the end.
+    const auto preset = processor->presetManager->presetRoot.getChildFile ("User/Warm Bus.kel");
+    ASSERT_TRUE (preset.replaceWithText ("<QORParamsV3_RESET/>"));
+    const juce::ScopeGuard removePreset { [&preset] { preset.deleteFile(); } };
+
     juce::MemoryBlock saved;
     {
         MorrowvaleQORAudioProcessor other;
