@@ -1,7 +1,12 @@
 #include "editor/MorrowvaleQORAudioProcessorEditor.h"
 
 #include "engine/MorrowvaleQORAudioProcessor.h"
+#include "state/PresetManager.h"
+#include "ui/ConfirmContent.h"
 #include "ui/EmbeddedDialogHost.h"
+#include "ui/PresetNameContent.h"
+
+#include <filesystem>
 
 //==============================================================================
 // Embedded dialogs: every open host is known to the window, which keeps it in
@@ -52,8 +57,375 @@ void MorrowvaleQORAudioProcessorEditor::deleteOpenDialogs()
 }
 
 //==============================================================================
+// The dialog builders. Every path that ends a dialog (its buttons, Return in
+// its field, the host's Escape and Return) calls one function, which reports
+// the first result only: the copies share one done flag. The result handler
+// runs while the dialog still shows, so a follow-up dialog it opens is in
+// place before this one goes; then the host and its content are deleted.
+
+template <typename Content>
+void MorrowvaleQORAudioProcessorEditor::showEmbeddedDialog (
+    juce::Component* parent, std::function<std::unique_ptr<Content>()> makeContent,
+    std::function<void (Content&, juce::Component&, std::function<void (int)>)> wire,
+    std::function<void (Content*, int)> onResult)
+{
+    if (parent == nullptr || makeContent == nullptr)
+        return;
+
+    auto made = makeContent();
+    if (made == nullptr)
+        return;
+
+    // The host shows the content without owning it: the content is deleted
+    // after the host, by finish below or by a window closing first.
+    auto* content = made.release();
+    auto* host = new KelDialog::EmbeddedDialogHost (content, nullptr);
+
+    const auto done = std::make_shared<std::atomic<bool>> (false);
+    const juce::Component::SafePointer<juce::Component> safeParent (parent);
+    const juce::Component::SafePointer<Content> safeContent (content);
+    const juce::Component::SafePointer<juce::Component> safeHost (host);
+    const juce::Component::SafePointer<MorrowvaleQORAudioProcessorEditor> safeEditor (this);
+    const auto parentIsEditor = parent == this;
+
+    std::function<void (int)> finish = [done, safeParent, safeContent, safeHost, safeEditor, parentIsEditor, onResult] (int result)
+    {
+        if (done->exchange (true))
+            return;
+
+        if (onResult != nullptr && safeContent != nullptr)
+            onResult (safeContent.getComponent(), result);
+
+        auto* hostNow = safeHost.getComponent();
+        if (hostNow == nullptr)
+            return;
+
+        // The host may draw with the content's look-and-feel; it goes first.
+        hostNow->setLookAndFeel (nullptr);
+        if (auto* parentNow = safeParent.getComponent())
+        {
+            if (parentIsEditor)
+                if (auto* editor = safeEditor.getComponent())
+                    editor->unregisterDialogHost (hostNow);
+            parentNow->removeChildComponent (hostNow);
+        }
+
+        std::unique_ptr<juce::Component> contentNow (safeContent.getComponent());
+        delete hostNow;
+        contentNow.reset();
+    };
+
+    host->setOnResult (finish);
+    host->setVisible (true);
+    parent->addChildComponent (host);
+    host->setBounds (parent->getLocalBounds());
+    host->toFront (true);
+    host->grabKeyboardFocus();
+
+    if (parentIsEditor)
+        registerDialogHost (host);
+    if (wire != nullptr)
+        wire (*content, *host, finish);
+    raiseOverlays();
+}
+
+namespace
+{
+    // Runs a copy: the call deletes the button that holds the original.
+    std::function<void()> answer (const std::function<void (int)>& finish, int result)
+    {
+        return [finish, result]
+        {
+            const auto f = finish;
+            f (result);
+        };
+    }
+
+    void useContentLookAndFeel (juce::Component& host, KelDialog::KelModalContent& content)
+    {
+        if (&host.getLookAndFeel() != &content.dialogLookAndFeel)
+            host.setLookAndFeel (&content.dialogLookAndFeel);
+    }
+}
+
+void MorrowvaleQORAudioProcessorEditor::wireConfirmButtons (KelDialog::ConfirmContent& content, juce::Component& host,
+                                                            std::function<void (int)> finish)
+{
+    content.confirmButton.onClick = answer (finish, 1);
+    content.cancelButton.onClick = answer (finish, 0);
+    useContentLookAndFeel (host, content);
+}
+
+void MorrowvaleQORAudioProcessorEditor::wirePresetNameButtons (KelDialog::PresetNameContent& content, juce::Component& host,
+                                                               std::function<void (int)> finish)
+{
+    content.confirmButton.onClick = answer (finish, 1);
+    content.cancelButton.onClick = answer (finish, 0);
+    useContentLookAndFeel (host, content);
+
+    // Typing replaces the proposed name.
+    content.textEditor.grabKeyboardFocus();
+    content.textEditor.setCaretPosition (0);
+    content.textEditor.selectAll();
+    content.onSubmit = answer (finish, 1);
+}
+
+void MorrowvaleQORAudioProcessorEditor::showConfirmDialog (const juce::String& title, const juce::String& message,
+                                                           const juce::String& confirmText, const juce::String& cancelText,
+                                                           std::function<void (int)> onResult)
+{
+    using Content = KelDialog::ConfirmContent;
+    showEmbeddedDialog<Content> (
+        this,
+        [title, message, confirmText, cancelText] { return std::make_unique<Content> (title, message, confirmText, cancelText); },
+        wireConfirmButtons,
+        [onResult] (Content*, int result)
+        {
+            if (onResult != nullptr)
+                onResult (result);
+        });
+}
+
+void MorrowvaleQORAudioProcessorEditor::showPresetNameDialog (const juce::String& title, const juce::String& message,
+                                                              const juce::String& initialText,
+                                                              std::function<void (int, const juce::String&)> onResult)
+{
+    using Content = KelDialog::PresetNameContent;
+    showEmbeddedDialog<Content> (
+        this,
+        [title, message, initialText] { return std::make_unique<Content> (title, message, initialText); },
+        wirePresetNameButtons,
+        [onResult] (Content* content, int result)
+        {
+            if (onResult != nullptr)
+                onResult (result, content != nullptr ? content->textEditor.getText() : juce::String());
+        });
+}
+
+// A message with a single button, answered by nothing.
+void MorrowvaleQORAudioProcessorEditor::showNotice (const juce::String& title, const juce::String& message)
+{
+    showConfirmDialog (title, message, "OK", {}, nullptr);
+}
+
+//==============================================================================
 // Saving and deleting presets.
 
-void MorrowvaleQORAudioProcessorEditor::savePresetAs() {}
+namespace
+{
+    const juce::String invalidNameMessage ("That preset name is not valid on macOS/Windows. "
+                                           "Remove reserved characters or trailing dots/spaces.");
+    const juce::String deleteTitle ("Delete Preset");
+}
 
-void MorrowvaleQORAudioProcessorEditor::deleteSelectedPreset() {}
+std::pair<juce::String, juce::String> MorrowvaleQORAudioProcessorEditor::saveFailureNotice (int code)
+{
+    switch (code)
+    {
+        case PresetResult::invalidName:   return { "Invalid Name", invalidNameMessage };
+        case PresetResult::folderError:   return { "Preset Folder Error", "The preset folder could not be created." };
+        case PresetResult::noWriteAccess: return { "No Write Access", "This preset location is not writable. Check folder permissions." };
+        case PresetResult::tempFileError: return { "Temporary File Error", "A temporary preset file could not be created." };
+        case PresetResult::writeError:    return { "Write Error", "The preset data could not be written to disk." };
+        case PresetResult::commitError:   return { "Commit Error", "The preset file could not replace the target file." };
+        default:                          return { "Save Failed", "The preset could not be saved." };
+    }
+}
+
+void MorrowvaleQORAudioProcessorEditor::savePresetAs()
+{
+    if (isDialogOpen())
+        return;
+
+    closeStateMenu();
+    if (! presetListBuilt)
+        rebuildPresetList();
+
+    // A user preset proposes its own name (its leaf), so saving again after
+    // an edit is one Return and an overwrite confirmation away.
+    const auto slot = audioProcessor.activeSlot();
+    juce::String initialText ("My Preset");
+    const auto active = slotMirror[(size_t) slot].name.trim();
+    if (active.isNotEmpty() && ! active.startsWithIgnoreCase ("Factory/"))
+    {
+        juce::String folder, leaf;
+        if (splitPresetPath (active, folder, leaf))
+            initialText = leaf;
+        else if (! active.containsChar ('/'))
+            initialText = active;
+    }
+
+    const juce::Component::SafePointer<MorrowvaleQORAudioProcessorEditor> safeThis (this);
+    showPresetNameDialog ("Save Preset", "Enter a name for the new preset", initialText,
+                          [safeThis, slot] (int result, const juce::String& text)
+                          {
+                              if (auto* editor = safeThis.getComponent())
+                                  editor->confirmPresetOverwrite (result, text, slot);
+                          });
+}
+
+void MorrowvaleQORAudioProcessorEditor::confirmPresetOverwrite (int result, const juce::String& text, int slot)
+{
+    if (result != 1 || presetManager == nullptr)
+    {
+        repaint();
+        return;
+    }
+
+    const auto cleaned = PresetManager::sanitisePresetName (text);
+    if (cleaned.isEmpty())
+    {
+        showNotice ("Invalid Name", invalidNameMessage);
+        repaint();
+        return;
+    }
+
+    if (presetManager->userPresetFile (cleaned).existsAsFile())
+    {
+        const juce::Component::SafePointer<MorrowvaleQORAudioProcessorEditor> safeThis (this);
+        showConfirmDialog ("Overwrite Preset", "\"" + cleaned + "\" already exists. Overwrite it?", "Overwrite", "Cancel",
+                           [safeThis, cleaned, slot] (int answer)
+                           {
+                               if (auto* editor = safeThis.getComponent())
+                               {
+                                   if (answer == 1)
+                                       editor->commitPresetSave (cleaned, slot);
+                                   editor->repaint();
+                               }
+                           });
+        return;
+    }
+
+    commitPresetSave (cleaned, slot);
+    repaint();
+}
+
+void MorrowvaleQORAudioProcessorEditor::commitPresetSave (const juce::String& name, int slot)
+{
+    if (presetManager == nullptr)
+        return;
+
+    // The file gets the settings of the slot the name was asked for, and
+    // that slot takes the new preset.
+    if (! makeSlotActive (slot))
+        return;
+
+    juce::String reference, path;
+    const auto result = storeUserPreset != nullptr ? storeUserPreset (name, reference)
+                                                   : presetManager->saveUserPreset (name, reference, path);
+    if (! result.wasOk())
+    {
+        const auto [title, message] = saveFailureNotice (result.code);
+        showNotice (title, message);
+        return;
+    }
+
+    rebuildPresetList();
+    loadPresetEntry (reference.isNotEmpty() ? reference : "User/" + name);
+}
+
+void MorrowvaleQORAudioProcessorEditor::deleteSelectedPreset()
+{
+    if (isDialogOpen())
+        return;
+
+    closeStateMenu();
+    if (! presetListBuilt)
+        rebuildPresetList();
+
+    const auto slot = audioProcessor.activeSlot();
+    const auto reference = slotMirror[(size_t) slot].name;
+    if (reference.isEmpty())
+    {
+        showNotice (deleteTitle, "No preset selected. Select a preset to delete.");
+        return;
+    }
+    if (reference.startsWithIgnoreCase ("Factory/"))
+    {
+        showNotice (deleteTitle, "Factory presets cannot be deleted.");
+        return;
+    }
+
+    // The answer deletes the preset asked about, whatever the slots show by then.
+    const juce::Component::SafePointer<MorrowvaleQORAudioProcessorEditor> safeThis (this);
+    showConfirmDialog (deleteTitle, "Are you sure you want to permanently delete\n\"" + reference + "\"?", "Delete", "Cancel",
+                       [safeThis, reference, slot] (int result)
+                       {
+                           if (auto* editor = safeThis.getComponent())
+                               editor->deletePresetConfirmed (result, reference, slot);
+                       });
+}
+
+void MorrowvaleQORAudioProcessorEditor::deletePresetConfirmed (int result, const juce::String& reference, int slot)
+{
+    if (result != 1)
+    {
+        repaint();
+        return;
+    }
+
+    if (presetManager != nullptr)
+    {
+        const auto file = presetManager->findPresetFile (reference);
+        if (file != juce::File() && file.existsAsFile())
+        {
+            // The slot keeps its preset and settings unless the file is gone.
+            const auto outcome = removeUserPresetFile (file);
+            if (outcome != PresetRemoval::removed)
+            {
+                showNotice (deleteTitle, outcome == PresetRemoval::refused
+                                             ? "Only your own presets in the preset folder can be deleted."
+                                             : "The preset file could not be deleted. Check folder permissions.");
+                repaint();
+                return;
+            }
+        }
+    }
+
+    rebuildPresetList();
+    if (makeSlotActive (slot))
+        loadPresetEntry ("Factory/Default");
+    repaint();
+}
+
+// Only a regular file inside the preset root and outside its factory folder
+// goes; judged on the file's real location, so a link (of the file or of a
+// folder on the way) that leads elsewhere, or a file of a legacy root, stays.
+// A link inside the folder that leads to an acceptable file is itself
+// removed, never what it points at.
+MorrowvaleQORAudioProcessorEditor::PresetRemoval MorrowvaleQORAudioProcessorEditor::removeUserPresetFile (const juce::File& file)
+{
+    namespace fs = std::filesystem;
+    const auto realLocation = [] (const juce::File& f)
+    {
+        std::error_code error;
+        const auto real = fs::canonical (fs::u8path (f.getFullPathName().toStdString()), error);
+        return error ? juce::File() : juce::File (juce::String::fromUTF8 (real.u8string().c_str()));
+    };
+
+    const auto root = presetManager != nullptr ? realLocation (presetManager->presetRoot) : juce::File();
+    const auto target = realLocation (file);
+    if (root == juce::File() || target == juce::File() || ! target.isAChildOf (root)
+        || target.isAChildOf (root.getChildFile ("Factory")))
+        return PresetRemoval::refused;
+
+    std::error_code error;
+    if (! fs::is_regular_file (fs::u8path (target.getFullPathName().toStdString()), error))
+        return PresetRemoval::refused;
+
+    if (removePresetFile != nullptr)
+        removePresetFile (file);
+    else
+        file.deleteFile();
+
+    return file.exists() || file.isSymbolicLink() ? PresetRemoval::failed : PresetRemoval::removed;
+}
+
+// The flows act on the slot their dialog was opened for. Slot switches wait
+// while a dialog is open, but a host restore may still have switched.
+bool MorrowvaleQORAudioProcessorEditor::makeSlotActive (int slot)
+{
+    if (audioProcessor.activeSlot() != slot)
+        applySlotSwitch (slot);
+    return audioProcessor.activeSlot() == slot;
+}

@@ -2,77 +2,63 @@
 
 #include "engine/MorrowvaleQORAudioProcessor.h"
 #include "state/PresetManager.h"
+#include "ui/PresetCalloutContent.h"
+
+#include <algorithm>
+
+namespace
+{
+    using KelDialog::PresetListItem;
+    using KelDialog::PresetListItemKind;
+
+    const juce::String looseFolderKey ("User Presets");
+
+    // The millisecond counter wraps after about 49 days. A deadline is taken
+    // as pending only while it lies at most `window` ms ahead of now, so a
+    // deadline never set (0) or long past never reads as pending again.
+    juce::uint32 msUntil (juce::uint32 deadline, juce::uint32 now, juce::uint32 window)
+    {
+        const auto remaining = deadline - now;
+        return remaining <= window ? remaining : 0;
+    }
+
+    bool isUsablePresetFile (const juce::File& file)
+    {
+        return file != juce::File() && file.existsAsFile();
+    }
+
+    // What the callbacks of one opened menu share. They may run after the
+    // box, the content or the window has gone, so they hold nothing but
+    // copies and safe pointers; `settled` lets only the first of a row's
+    // actions and the box's own dismissal act.
+    struct OpenMenu
+    {
+        juce::Component::SafePointer<juce::CallOutBox> box;
+        bool settled = false;
+    };
+}
 
 //==============================================================================
-// Preset list: every ".kel" file under the preset root and the legacy roots,
-// as references relative to the root they lie in.
+// Preset list: the scan and its orders live in PresetList.
 
 void MorrowvaleQORAudioProcessorEditor::rebuildPresetList()
 {
-    if (presetManager == nullptr)
-        return;
-
-    presetEntries.clear();
-
-    auto scanRoot = presetManager->presetRoot;
-    if (! scanRoot.isDirectory())
-        scanRoot = presetManager->findPresetFile ("Factory/Default").getParentDirectory();
-
-    juce::StringArray names;
-    auto scan = [&names] (const juce::File& folder)
-    {
-        if (folder == juce::File() || ! folder.isDirectory())
-            return;
-        const auto files = folder.findChildFiles (juce::File::findFiles, true, "*.kel");
-        names.ensureStorageAllocated (names.size() + files.size());
-        for (const auto& file : files)
-        {
-            auto name = file.getRelativePathFrom (folder).replaceCharacter ('\\', '/');
-            const auto cut = name.lastIndexOf (".kel");
-            if (cut >= 0)
-                name = name.substring (0, cut);
-            names.add (name);
-        }
-    };
-
-    scan (scanRoot);
-    for (const auto& legacy : presetManager->findLegacyPresetRoots())
-        scan (legacy);
-
-    juce::StringArray kept;
-    for (const auto& name : names)
-        if (! kept.contains (name, false))
-            kept.add (name);
-
-    for (const auto& name : kept)
-        presetEntries.push_back ({ name, name, name.startsWith ("Factory/") });
-
-    std::sort (presetEntries.begin(), presetEntries.end(),
-               [] (const PresetEntry& a, const PresetEntry& b) { return a.name.compareNatural (b.name) < 0; });
-    presetListBuilt = true;
+    presetList.rebuildPresetList();
 }
 
 bool MorrowvaleQORAudioProcessorEditor::splitPresetPath (const juce::String& reference, juce::String& folder, juce::String& leaf)
 {
-    const auto first = reference.indexOfChar ('/');
-    if (first <= 0 || first == reference.length() - 1)
-        return false;
-    folder = reference.substring (0, first);
-    leaf = reference.fromLastOccurrenceOf ("/", false, false);
-    return folder.isNotEmpty() && leaf.isNotEmpty();
+    return PresetList::splitPresetPath (reference, folder, leaf);
 }
 
 juce::String MorrowvaleQORAudioProcessorEditor::findDefaultPresetEntry (const std::vector<PresetEntry>& entries)
 {
-    for (const auto& entry : entries)
-        if (entry.name.equalsIgnoreCase ("Factory/Default"))
-            return entry.name;
-    for (const auto& entry : entries)
-        if (entry.name.equalsIgnoreCase ("Default"))
-            return entry.name;
-    if (! entries.empty() && entries.front().name.isNotEmpty())
-        return entries.front().name;
-    return "Default";
+    return PresetList::findDefaultPresetEntry (entries);
+}
+
+juce::String MorrowvaleQORAudioProcessorEditor::activePresetName() const
+{
+    return slotMirror[(size_t) audioProcessor.activeSlot()].name;
 }
 
 // The display shows the active slot's preset leaf, with " *" while the slot
@@ -99,42 +85,233 @@ void MorrowvaleQORAudioProcessorEditor::updatePresetDisplay()
 }
 
 //==============================================================================
-// The preset menu and the preset bar.
+// The preset menu.
 
-void MorrowvaleQORAudioProcessorEditor::togglePresetMenu() {}
-
-void MorrowvaleQORAudioProcessorEditor::stepPreset (int) {}
-
-void MorrowvaleQORAudioProcessorEditor::loadPresetEntry (const juce::String&) {}
-
-void MorrowvaleQORAudioProcessorEditor::closePresetMenu()
+void MorrowvaleQORAudioProcessorEditor::addFolderHeaderRow (std::vector<KelDialog::PresetListItem>& rows, const juce::String& folder)
 {
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+    const auto shown = folder.equalsIgnoreCase ("User") ? looseFolderKey : folder;
+    rows.push_back ({ PresetListItemKind::folder, folder, shown.toUpperCase(), false });
+}
+
+void MorrowvaleQORAudioProcessorEditor::addPresetRow (std::vector<KelDialog::PresetListItem>& rows, const PresetEntry& entry) const
+{
+    rows.push_back ({ PresetListItemKind::preset, entry.name, entry.displayName, entry.name == activePresetName() });
+}
+
+void MorrowvaleQORAudioProcessorEditor::showPresetMenu()
+{
+    closeStateMenu();
+    if (isClosing)
         return;
 
-    if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+    if (! presetListBuilt)
+        rebuildPresetList();
+    auto grouped = groupPresetList();
+
+    std::vector<juce::String> folders;
+    folders.reserve (grouped.groups.size());
+    for (const auto& group : grouped.groups)
+        folders.push_back (group.first);
+    std::sort (folders.begin(), folders.end(), [] (const juce::String& a, const juce::String& b)
+               { return a.toLowerCase().compareNatural (b.toLowerCase()) < 0; });
+    const auto factory = std::find_if (folders.begin(), folders.end(),
+                                       [] (const juce::String& f) { return f.equalsIgnoreCase ("Factory"); });
+    if (factory != folders.end())
+        std::rotate (folders.begin(), factory, factory + 1);
+
+    std::sort (grouped.loose.begin(), grouped.loose.end(), [] (const PresetEntry& a, const PresetEntry& b)
+               { return a.name.toLowerCase().compareNatural (b.name.toLowerCase()) < 0; });
+
+    std::vector<PresetListItem> rows;
+    rows.reserve (256);
+    for (const auto& folder : folders)
     {
-        if (! isClosing)
+        addFolderHeaderRow (rows, folder);
+        for (const auto& entry : grouped.groups[folder])
+            addPresetRow (rows, entry);
+    }
+    if (! grouped.loose.empty())
+    {
+        rows.push_back ({ PresetListItemKind::folder, looseFolderKey, looseFolderKey.toUpperCase(), false });
+        for (const auto& entry : grouped.loose)
+            addPresetRow (rows, entry);
+    }
+    rows.push_back ({ PresetListItemKind::separator, {}, {}, false });
+    rows.push_back ({ PresetListItemKind::saveAction, {}, {}, false });
+    rows.push_back ({ PresetListItemKind::deleteAction, {}, {}, false });
+
+    const auto canDeleteCurrent = ! activePresetName().startsWith ("Factory/");
+
+    int visibleRows = 0;
+    bool folderOpen = true;
+    for (const auto& row : rows)
+    {
+        if (row.kind == PresetListItemKind::folder)
         {
-            juce::Component::SafePointer<MorrowvaleQORAudioProcessorEditor> safeThis (this);
-            juce::MessageManager::callAsync ([safeThis]
-            {
-                if (auto* editor = safeThis.getComponent())
-                    editor->closePresetMenu();
-            });
+            const auto it = folderOpenState.find (row.folderKey());
+            folderOpen = it == folderOpenState.end() || it->second;
         }
+        else if (row.kind == PresetListItemKind::preset && ! folderOpen)
+        {
+            continue;
+        }
+        ++visibleRows;
+    }
+    using Content = KelDialog::PresetCalloutContent;
+    const auto height = Content::rowHeight * std::min (visibleRows, Content::maxVisibleRows) + 8;
+
+    const juce::Component::SafePointer<MorrowvaleQORAudioProcessorEditor> safeThis (this);
+    const auto menu = std::make_shared<OpenMenu>();
+
+    // A row acts only while its box is still up and nothing else has acted:
+    // a box that dismissed itself (outside click, Escape, lost focus) takes
+    // no late choice, and a chosen row's own close finds nothing left to do.
+    auto takeAction = [safeThis, menu]() -> MorrowvaleQORAudioProcessorEditor*
+    {
+        auto* editor = safeThis.getComponent();
+        auto* box = menu->box.getComponent();
+        if (editor == nullptr || menu->settled || box == nullptr || ! box->isVisible())
+            return nullptr;
+        menu->settled = true;
+        return editor;
+    };
+    auto closeOwnMenu = [safeThis, menu]
+    {
+        if (auto* editor = safeThis.getComponent())
+            if (menu->box != nullptr && editor->presetCallout.getComponent() == menu->box.getComponent())
+                editor->closePresetMenu();
+    };
+
+    auto content = std::make_unique<Content> (
+        std::move (rows),
+        [takeAction] (const juce::String& reference)
+        {
+            if (auto* editor = takeAction())
+                editor->loadPresetEntry (reference);
+        },
+        [takeAction, closeOwnMenu]
+        {
+            if (auto* editor = takeAction())
+            {
+                closeOwnMenu();
+                editor->savePresetAs();
+            }
+        },
+        [takeAction, closeOwnMenu]
+        {
+            if (auto* editor = takeAction())
+            {
+                closeOwnMenu();
+                editor->deleteSelectedPreset();
+            }
+        },
+        canDeleteCurrent,
+        &folderOpenState,
+        closeOwnMenu);
+
+    for (auto* button : { &prevPresetButton, &presetDisplay, &nextPresetButton })
+        button->getProperties().set ("menuHoverLock", true);
+    for (auto* button : { &prevPresetButton, &presetDisplay, &nextPresetButton })
+        button->animateHoverTo (1.0f);
+
+    const auto x = prevPresetButton.getX();
+    const auto y = presetDisplay.getBottom() + presetMenuGap;
+    content->calloutX = x;
+    content->calloutY = y;
+    content->preferredWidth = presetMenuWidth;
+    content->setSize (presetMenuWidth, height);
+
+    auto& box = juce::CallOutBox::launchAsynchronously (std::move (content), { x, y, presetMenuWidth, 1 }, this);
+    menu->box = &box;
+    if (&box.getLookAndFeel() != calloutLookAndFeel.get())
+        box.setLookAndFeel (calloutLookAndFeel.get());
+    box.setArrowSize (0.0f);
+    box.addComponentListener (this);
+    box.setSize (presetMenuWidth, height);
+    box.setTopLeftPosition (x, y);
+
+    // The box places itself once more when it settles; put it back.
+    juce::Timer::callAfterDelay (1, [safeBox = menu->box, x, y]
+    {
+        if (auto* b = safeBox.getComponent())
+            b->setTopLeftPosition (x, y);
+    });
+
+    box.setAlpha (0.0f);
+    juce::Desktop::getInstance().getAnimator().fadeIn (&box, 150);
+
+    presetCallout = &box;
+    raiseOverlays();
+}
+
+// Message thread only: a safe pointer made on another thread would race with
+// the window's destruction, and nothing calls this from elsewhere.
+void MorrowvaleQORAudioProcessorEditor::closePresetMenu()
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager == nullptr)
+        return;
+    if (! messageManager->isThisTheMessageThread())
+    {
+        jassertfalse;
         return;
     }
 
     if (auto* box = presetCallout.getComponent())
     {
+        juce::Desktop::getInstance().getAnimator().cancelAnimation (box, true);
         box->removeComponentListener (this);
-        box->setLookAndFeel (nullptr);
+        // Hidden at once, as the box hides itself on an outside click, so it
+        // never shows a frame without its look-and-feel before it goes.
+        box->setVisible (false);
+        if (&box->getLookAndFeel() == calloutLookAndFeel.get())
+            box->setLookAndFeel (nullptr);
         box->dismiss();
     }
     presetCallout = nullptr;
+
     for (auto* button : { &prevPresetButton, &presetDisplay, &nextPresetButton })
         button->getProperties().set ("menuHoverLock", false);
+
+    if (isClosing)
+    {
+        for (auto* button : { &prevPresetButton, &presetDisplay, &nextPresetButton })
+            button->repaint();
+    }
+    else
+    {
+        stopPresetBarHover();
+    }
+}
+
+// "A box still there" means it still exists, not that it is showing: an
+// outside click on the display hides the box at once and deletes it a
+// message later, and the same click then arrives here. It must close, not
+// reopen.
+void MorrowvaleQORAudioProcessorEditor::togglePresetMenu()
+{
+    if (isClosing)
+        return;
+
+    if (presetCallout != nullptr)
+    {
+        closePresetMenu();
+        blockMenuReopen();
+        return;
+    }
+
+    if (! isMenuReopenBlocked())
+        showPresetMenu();
+}
+
+void MorrowvaleQORAudioProcessorEditor::blockMenuReopen()
+{
+    menuReopenBlockedUntil = juce::Time::getMillisecondCounter() + (juce::uint32) menuReopenBlockMs;
+}
+
+bool MorrowvaleQORAudioProcessorEditor::isMenuReopenBlocked() const
+{
+    return msUntil (menuReopenBlockedUntil, juce::Time::getMillisecondCounter(), (juce::uint32) menuReopenBlockMs) > 0;
 }
 
 void MorrowvaleQORAudioProcessorEditor::clearMenuHoverLock()
@@ -145,4 +322,169 @@ void MorrowvaleQORAudioProcessorEditor::clearMenuHoverLock()
 
     for (auto* button : { &prevPresetButton, &presetDisplay, &nextPresetButton })
         button->getProperties().set ("menuHoverLock", false);
+    stopPresetBarHover();
+}
+
+void MorrowvaleQORAudioProcessorEditor::stopPresetBarHover()
+{
+    const auto mouse = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
+    for (auto* button : { &prevPresetButton, &presetDisplay, &nextPresetButton })
+        if (! button->getScreenBounds().contains (mouse))
+            button->animateHoverTo (0.0f);
+}
+
+//==============================================================================
+// Stepping and loading.
+
+void MorrowvaleQORAudioProcessorEditor::stepPreset (int direction)
+{
+    if (! presetListBuilt)
+        rebuildPresetList();
+    if (presetManager == nullptr || presetEntries.empty())
+        return;
+
+    auto name = activePresetName().trim();
+    if (name.isEmpty())
+        name = presetEntries.front().name;
+
+    const auto found = std::find_if (presetEntries.begin(), presetEntries.end(),
+                                     [&name] (const PresetEntry& e) { return e.name.equalsIgnoreCase (name); });
+    const auto n = (int) presetEntries.size();
+    const auto k = found == presetEntries.end() ? 0 : (int) (found - presetEntries.begin());
+    const auto next = (n + k + (direction < 0 ? -1 : 1)) % n;
+
+    // A copy: loading may rebuild nothing today, but the name must not
+    // depend on the list staying as it is.
+    const auto reference = presetEntries[(size_t) next].name;
+    loadPresetEntry (reference);
+}
+
+void MorrowvaleQORAudioProcessorEditor::loadPresetEntry (const juce::String& reference)
+{
+    if (presetManager == nullptr)
+        return;
+
+    auto ref = reference.trim();
+    if (ref.isEmpty())
+    {
+        if (! presetListBuilt)
+            rebuildPresetList();
+        ref = findDefaultPresetEntry (presetEntries);
+    }
+
+    auto file = presetManager->findPresetFile (ref);
+    for (const juce::String fallback : { "Factory/Default", "Default" })
+    {
+        if (isUsablePresetFile (file) || ref.equalsIgnoreCase (fallback))
+            continue;
+        const auto candidate = presetManager->findPresetFile (fallback);
+        if (isUsablePresetFile (candidate))
+        {
+            ref = fallback;
+            file = candidate;
+        }
+    }
+
+    const auto slot = audioProcessor.activeSlot();
+    auto& mirror = slotMirror[(size_t) slot];
+
+    if (! isUsablePresetFile (file))
+    {
+        // Nothing to load: only the name falls back to the list's default.
+        mirror.name = findDefaultPresetEntry (presetEntries);
+        audioProcessor.setSlotPresetName (slot, mirror.name);
+        updatePresetDisplay();
+        updateClipModeButton();
+        updateAdvancedButtons();
+        repaint();
+        return;
+    }
+
+    if (presetCallout != nullptr)
+        closePresetMenu();
+
+    ignoreDirtyChangesFor (80);
+
+    // Bypass is the user's, not the preset's: it is left untouched rather
+    // than restored afterwards, so no block runs un-bypassed and the host
+    // never sees it go off and on again.
+    if (! presetManager->loadPresetFile (file, ParamIds::bypassOn))
+        return;   // damaged or unreadable: the settings did not change, so neither does the name
+
+    mirror.name = ref;
+    audioProcessor.setSlotPresetName (slot, ref);
+
+    auto& flash = presetFlashOverlay;
+    flash.setBounds (presetDisplay.getBounds());
+    flash.toFront (false);
+    flash.holdAtPeak = false;
+    flash.fadeInMs = 50;
+    flash.fadeOutMs = 300;
+    flash.peakAlpha = 0.4f;
+    flash.phaseStartAlpha = 0.0f;
+    flash.elapsedSeconds = 0.0f;
+    flash.fadingOut = 0;
+    flash.flashesLeft = 1;
+    flash.setAlpha (0.0f);
+    flash.setVisible (true);
+    flash.toFront (false);
+    flash.startTimer (16);
+
+    if (openDialogCount.load() > 0)
+        if (auto* host = activeDialogHost.getComponent())
+            bringToFrontWithFocus (*host);
+
+    captureSlotBaseline (slot);
+    updateClipModeButton();
+    updateAdvancedButtons();
+    updatePresetDisplay();
+}
+
+//==============================================================================
+// The editor's copy of the slot state.
+
+juce::uint32 MorrowvaleQORAudioProcessorEditor::ignoreDirtyChangesFor (int milliseconds)
+{
+    // A deadline further ahead than any ignore window is stale (the counter
+    // wrapped since it was set) and is replaced rather than kept.
+    constexpr juce::uint32 staleAfterMs = 60000;
+    const auto span = (juce::uint32) std::max (milliseconds, 1);
+    const auto now = juce::Time::getMillisecondCounter();
+    const auto target = now + span;
+
+    auto current = dirtyIgnoreUntil.load();
+    while (msUntil (current, now, staleAfterMs) < span
+           && ! dirtyIgnoreUntil.compare_exchange_weak (current, target))
+    {
+    }
+    return current;
+}
+
+bool MorrowvaleQORAudioProcessorEditor::isIgnoringDirtyChanges() const
+{
+    return isBefore (juce::Time::getMillisecondCounter(), dirtyIgnoreUntil.load());
+}
+
+void MorrowvaleQORAudioProcessorEditor::captureSlotBaseline (int slot)
+{
+    if (slot != 0 && slot != 1)
+        return;
+
+    const auto index = (size_t) slot;
+    audioProcessor.captureBaseline (slot);
+
+    auto& mirror = slotMirror[index];
+    const auto& baseline = audioProcessor.slotBaseline[index];
+    for (size_t i = 0; i < trackedIds.size() && i < mirror.baselines.size(); ++i)
+        mirror.baselines[i] = baseline[std::min (i, baseline.size() - 1)].load();
+    mirror.dirty.store (audioProcessor.slotDirty[index].load());
+    mirror.hasBaseline.store (audioProcessor.slotHasBaseline[index].load());
+
+    requestPresetDisplayUpdate();
+}
+
+void MorrowvaleQORAudioProcessorEditor::requestPresetDisplayUpdate()
+{
+    presetDisplayPending.store (true);
+    triggerAsyncUpdate();
 }

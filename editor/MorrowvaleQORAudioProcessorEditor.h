@@ -4,7 +4,9 @@
 
 #include "editor/BrowserLauncher.h"
 #include "editor/EditorLookAndFeels.h"
+#include "editor/PresetList.h"
 #include "engine/ParameterIds.h"
+#include "state/PresetResult.h"
 #include "ui/BarButton.h"
 #include "ui/EphemeralOverlay.h"
 #include "ui/InfoPanel.h"
@@ -13,25 +15,21 @@
 #include "ui/InteractiveSlider.h"
 #include "ui/KelKnobLookAndFeel.h"
 #include "ui/LEDBar.h"
+#include "ui/PresetListItem.h"
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class MorrowvaleQORAudioProcessor;
 class MorrowvaleQORAudioProcessorEditor;
 class PresetManager;
-
-// One preset of the editor's flat preset list.
-struct PresetEntry
-{
-    juce::String name;          // preset reference, e.g. "Factory/Default"
-    juce::String displayName;
-    bool isFactory = false;
-};
+namespace KelDialog { class ConfirmContent; class PresetNameContent; }
 
 // The three colours of a bar button in custom colour mode.
 struct ButtonColourSet
@@ -96,33 +94,72 @@ public:
 
     // Preset list and display.
     void rebuildPresetList();
+    PresetGroups groupPresetList() const { return presetList.groupPresetList(); }
     static bool splitPresetPath (const juce::String& reference, juce::String& folder, juce::String& leaf);
     static juce::String findDefaultPresetEntry (const std::vector<PresetEntry>&);
     void updatePresetDisplay();
 
     // Preset menu, navigation and loading.
     void togglePresetMenu();
+    void showPresetMenu();
     void stepPreset (int direction);   // -1: "<", +1: ">"
     void loadPresetEntry (const juce::String& reference);
-    void closePresetMenu();
+    void closePresetMenu();   // message thread only
     void clearMenuHoverLock();
+    void stopPresetBarHover();
+    bool isMenuReopenBlocked() const;
+    void blockMenuReopen();
+    static void addFolderHeaderRow (std::vector<KelDialog::PresetListItem>& rows, const juce::String& folder);
+    void addPresetRow (std::vector<KelDialog::PresetListItem>& rows, const PresetEntry& entry) const;
+    juce::uint32 ignoreDirtyChangesFor (int milliseconds);
+    bool isIgnoringDirtyChanges() const;
+    void captureSlotBaseline (int slot);
+    void requestPresetDisplayUpdate();
+    juce::String activePresetName() const;
+
+    static constexpr int presetMenuWidth = 334;
+    static constexpr int presetMenuGap = 6;
+    static constexpr int menuReopenBlockMs = 220;
 
     // A/B slots.
     void refreshSlotState (int slot);
     void syncSlotFromProcessor (int slot);
     void syncSlotsFromProcessor();
-    void switchToSlot (int slot);
+    void switchToSlot (int slot);   // the user's switch: does nothing while a dialog is open
     void flashStateCopy (int slot);
     void showStateMenu (int slot, juce::Component& button);
     void closeStateMenu();
+    bool copySlotToClipboard (int slot);
+    bool pasteSlotFromClipboard (int slot);
+    bool clipboardHoldsSlotState() const;
 
     // Embedded dialogs.
     void registerDialogHost (juce::Component* host);
     void unregisterDialogHost (juce::Component* host);
+    // While a dialog is open, the window's shortcuts and slot switches wait:
+    // the dialog's answer belongs to the slot it was asked about.
+    bool isDialogOpen() const { return openDialogCount.load() > 0; }
+    void showConfirmDialog (const juce::String& title, const juce::String& message, const juce::String& confirmText,
+                            const juce::String& cancelText, std::function<void (int)> onResult);
+    void showPresetNameDialog (const juce::String& title, const juce::String& message, const juce::String& initialText,
+                               std::function<void (int, const juce::String&)> onResult);
+    void showNotice (const juce::String& title, const juce::String& message);
 
-    // Saving and deleting presets.
+    // Saving and deleting presets. The slot (and, for a delete, the preset)
+    // are taken when the question is asked and are the ones acted on when it
+    // is answered.
     void savePresetAs();
+    void confirmPresetOverwrite (int result, const juce::String& text, int slot);
+    void commitPresetSave (const juce::String& name, int slot);
     void deleteSelectedPreset();
+    void deletePresetConfirmed (int result, const juce::String& reference, int slot);
+    static std::pair<juce::String, juce::String> saveFailureNotice (int code);
+
+    // The flows' two disk operations; tests replace them to fail the way a
+    // full disk or a locked folder does. Empty: the preset manager's save and
+    // the file system's delete.
+    std::function<PresetResult (const juce::String& name, juce::String& reference)> storeUserPreset;
+    std::function<bool (const juce::File&)> removePresetFile;
 
     // Buttons, commands and keyboard shortcuts.
     // The shortcut commands; their ids mean nothing outside this window.
@@ -170,8 +207,9 @@ public:
     KelKnobLookAndFeel knobLookAndFeel;
     juce::Image backgroundImage;
     PresetManager* presetManager = nullptr;
-    std::vector<PresetEntry> presetEntries;
-    bool presetListBuilt = false;
+    PresetList presetList { presetManager };
+    std::vector<PresetEntry>& presetEntries { presetList.presetEntries };
+    const bool& presetListBuilt { presetList.presetListBuilt };
     std::map<juce::String, bool> folderOpenState;
 
     std::atomic<bool> presetDisplayPending { false }, bypassPending { false }, trafoPending { false }, clipModePending { false };
@@ -234,6 +272,20 @@ private:
     // them itself, since no result will come any more.
     std::vector<juce::Component::SafePointer<juce::Component>> openDialogHosts;
     void deleteOpenDialogs();
+
+    template <typename Content>
+    void showEmbeddedDialog (juce::Component* parent, std::function<std::unique_ptr<Content>()> makeContent,
+                             std::function<void (Content&, juce::Component&, std::function<void (int)>)> wire,
+                             std::function<void (Content*, int)> onResult);
+    static void wireConfirmButtons (KelDialog::ConfirmContent&, juce::Component& host, std::function<void (int)> finish);
+    static void wirePresetNameButtons (KelDialog::PresetNameContent&, juce::Component& host, std::function<void (int)> finish);
+
+    // The slot switch itself, for the flows that put a dialog's slot back in
+    // front while that dialog is still open.
+    void applySlotSwitch (int slot);
+    bool makeSlotActive (int slot);
+    enum class PresetRemoval { removed, refused, failed };
+    PresetRemoval removeUserPresetFile (const juce::File&);
 
     // Picks up the flags that parameterChanged sets. The parameter tree may
     // call parameterChanged on the audio thread, where posting a message

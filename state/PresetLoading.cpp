@@ -1,5 +1,6 @@
 #include "state/PresetManager.h"
 #include "state/SafeXml.h"
+#include "state/SlotTree.h"
 
 #include <cmath>
 #include <optional>
@@ -35,25 +36,25 @@ namespace
     }
 }
 
-void PresetManager::loadPresetFile (const juce::File& file)
+bool PresetManager::loadPresetFile (const juce::File& file, const juce::String& keptParameterId)
 {
     if (! file.existsAsFile())
-        return;
+        return false;
 
     const auto xml = SafeXml::fromFile (file);
     if (xml == nullptr)
-        return;
+        return false;
 
     auto loaded = juce::ValueTree::fromXml (*xml);
     if (! loaded.isValid())
-        return;
+        return false;
 
     const auto liveType = valueTreeState.state.getType();
     if (loaded.getType() != liveType)
     {
         // A foreign root is trusted only inside the preset folders.
         if (! liesInPresetFolders (file))
-            return;
+            return false;
 
         juce::ValueTree rerooted (liveType);
         rerooted.copyPropertiesAndChildrenFrom (loaded, nullptr);
@@ -66,8 +67,13 @@ void PresetManager::loadPresetFile (const juce::File& file)
     // whole-state replacement below can hand a parameter NaN or infinity.
     removeNonFiniteValues (loaded);
 
-    if (! applyParamValues (loaded))
+    if (! applyParamValues (loaded, keptParameterId))
     {
+        // A whole-state replacement would give a parameter the file does not
+        // name its default: the kept one goes in with its live value.
+        if (keptParameterId.isNotEmpty())
+            SlotTree::keepParam (valueTreeState.copyState(), loaded, keptParameterId);
+
         // The framework attaches a parameter to any child carrying its id,
         // whatever the child's type; a stray node would then hold the value
         // where no preset file ever looks for it.
@@ -88,6 +94,7 @@ void PresetManager::loadPresetFile (const juce::File& file)
                 if (auto* parameter = valueTreeState.getParameter (param["id"].toString()))
                     param.setProperty ("value", parameter->convertFrom0to1 (parameter->getValue()), nullptr);
     }
+    return true;
 }
 
 void PresetManager::collectParamNodes (const juce::ValueTree& tree, juce::Array<juce::ValueTree>& nodes)
@@ -99,7 +106,7 @@ void PresetManager::collectParamNodes (const juce::ValueTree& tree, juce::Array<
         collectParamNodes (child, nodes);
 }
 
-bool PresetManager::applyParamValues (const juce::ValueTree& tree)
+bool PresetManager::applyParamValues (const juce::ValueTree& tree, const juce::String& keptParameterId)
 {
     juce::Array<juce::ValueTree> nodes;
     collectParamNodes (tree, nodes);
@@ -126,8 +133,12 @@ bool PresetManager::applyParamValues (const juce::ValueTree& tree)
         if (! value.has_value())
             continue;
 
-        valueTreeState.getParameterAsValue (id).setValue (juce::var (*value));
+        // Counts as applied: the file did name it, the live value stands.
         applied = true;
+        if (id == keptParameterId)
+            continue;
+
+        valueTreeState.getParameterAsValue (id).setValue (juce::var (*value));
     }
     return applied;
 }

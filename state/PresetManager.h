@@ -40,9 +40,12 @@ public:
     // Names, lookup and loading ---------------------------------------------
     static juce::String sanitisePresetName (const juce::String& name);
     juce::File findPresetFile (const juce::String& reference) const;
-    void loadPresetFile (const juce::File& file);
+    // True when the file was read and its values applied. A parameter named
+    // by `keptParameterId` keeps its live value whatever the file holds, and
+    // is never written, so the host sees no change of it at all.
+    bool loadPresetFile (const juce::File& file, const juce::String& keptParameterId = {});
     static void collectParamNodes (const juce::ValueTree& tree, juce::Array<juce::ValueTree>& nodes);
-    bool applyParamValues (const juce::ValueTree& tree);
+    bool applyParamValues (const juce::ValueTree& tree, const juce::String& keptParameterId = {});
     juce::File userPresetFile (const juce::String& name) const;
 
     // Saving user presets ---------------------------------------------------
