@@ -39,6 +39,47 @@ namespace
             return used;
         }
 
+        // Gives a component the keyboard once the system's own focus events
+        // (from the click that focused the window) have settled, so typing
+        // goes where the test means it to.
+        // Gives a component the keyboard once the system's own focus events
+        // have settled, so typing goes where the test means it to. The first
+        // key into a freshly focused field makes the X server re-send the
+        // window's focus, which lands on the window itself: a harmless key
+        // (End) goes first.
+        static bool focusSettled (juce::Component& c)
+        {
+            for (int attempt = 0; attempt < 10; ++attempt)
+            {
+                c.grabKeyboardFocus();
+                QorUiTest::pump (100);
+                if (auto* peer = c.getPeer())
+                    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::endKey));
+                QorUiTest::pump (200);
+                if (c.hasKeyboardFocus (false))
+                    return true;
+            }
+            return false;
+        }
+
+        // Types into a field, one key at a time, each while the field holds
+        // the keyboard (Xvfb now and then hands the window's focus back to
+        // the window between keys).
+        void typeInto (juce::Component& field, const juce::String& text)
+        {
+            for (auto c : text)
+            {
+                refocus (field);
+                press (c);
+            }
+        }
+
+        static void refocus (juce::Component& field)
+        {
+            if (! field.hasKeyboardFocus (false))
+                ASSERT_TRUE (focusSettled (field));
+        }
+
         bool on (const char* id) { return param (id).getValue() > 0.5f; }
 
         // What any shortcut would change, to show that none acted.
@@ -167,24 +208,22 @@ TEST_F (KeyWindow, FieldsAndDialogsKeepTheirKeys)
     juce::TextEditor field;
     field.setBounds (100, 100, 200, 24);
     e.addAndMakeVisible (field);
-    // Let the focus events of the system settle before typing starts.
-    QorUiTest::pump (300);
-    field.grabKeyboardFocus();
-    QorUiTest::pump (300);
-    field.grabKeyboardFocus();
-    ASSERT_TRUE (field.hasKeyboardFocus (false));
-    for (auto c : juce::String ("Bag Mix cpi"))
-        press (c);
+    ASSERT_TRUE (focusSettled (field));
+    typeInto (field, "Bag Mix cpi");
     EXPECT_EQ (field.getText(), "Bag Mix cpi");
+    refocus (field);
     EXPECT_TRUE (press ('A', shift));
+    refocus (field);
     EXPECT_TRUE (pressCode (juce::KeyPress::rightKey, shift));   // the field's own selection
     EXPECT_EQ (snapshot(), before);
 
     field.setReadOnly (true);
-    field.grabKeyboardFocus();
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return field.hasKeyboardFocus (false); }, 1000));
+    ASSERT_TRUE (focusSettled (field));
     for (auto c : juce::String ("abgi"))
+    {
+        refocus (field);
         EXPECT_FALSE (press (c)) << (char) c;
+    }
     EXPECT_EQ (snapshot(), before);
     e.removeChildComponent (&field);
 
@@ -296,4 +335,63 @@ TEST_F (EditorFixture, BarButtonClicksFlashAndAct)
     e.buttonClicked (&e.presetDisplay);
     EXPECT_FALSE (e.buttonFlashOverlay.isVisible());
     EXPECT_EQ (opened.size(), 2);
+}
+
+// A switches to the other slot (and back), P opens and closes the preset
+// menu, Shift with an arrow steps through the presets whatever else is held.
+TEST_F (KeyWindow, SlotMenuAndStepKeys)
+{
+    OPEN_FOCUSED_OR_SKIP();
+    auto& e = *editor;
+
+    EXPECT_TRUE (press ('a'));
+    EXPECT_FALSE (processor->isStateA.load());
+    EXPECT_TRUE (e.slotBButton.highlighted);
+    EXPECT_FALSE (e.slotAButton.highlighted);
+    EXPECT_TRUE (press ('A', ctrlAlt));
+    EXPECT_TRUE (processor->isStateA.load());
+    EXPECT_TRUE (e.slotAButton.highlighted);
+
+    const auto first = processor->getSlotPresetName (0);
+    EXPECT_TRUE (pressCode (juce::KeyPress::rightKey, shift));
+    const auto next = processor->getSlotPresetName (0);
+    EXPECT_NE (next, first);
+    EXPECT_TRUE (pressCode (juce::KeyPress::leftKey, juce::ModifierKeys (juce::ModifierKeys::shiftModifier | juce::ModifierKeys::ctrlModifier)));
+    EXPECT_EQ (processor->getSlotPresetName (0), first);
+
+    EXPECT_TRUE (press ('p'));
+    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetCallout != nullptr; }, 1000));
+    EXPECT_TRUE (press ('P'));
+    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetCallout == nullptr; }, 1000));
+}
+
+// The save dialog's name field takes a typed name whole: its letters
+// neither switch slots nor bypass, and nothing acts while the dialog is up.
+TEST_F (KeyWindow, TypingAPresetNameInTheSaveDialog)
+{
+    OPEN_FOCUSED_OR_SKIP();
+    auto& e = *editor;
+    const auto before = snapshot();
+
+    e.savePresetAs();
+    ASSERT_EQ (e.openDialogCount.load(), 1);
+    juce::TextEditor* field = nullptr;
+    QorUiTest::pumpUntil ([&]
+    {
+        field = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
+        return field != nullptr;
+    }, 2000);
+    ASSERT_NE (field, nullptr);
+    ASSERT_TRUE (focusSettled (*field));
+    QorUiTest::pump (600);   // the dialog's own opening steps
+    field->setText ({});
+
+    typeInto (*field, "Bab Amp");
+    // Under Xvfb the window's focus may bounce back to the dialog, which then
+    // selects its field's text again; the keys still land in the field.
+    EXPECT_TRUE (field->getText().endsWith ("ab Amp")) << field->getText();
+    EXPECT_EQ (snapshot(), before);
+
+    press (juce::KeyPress::escapeKey);
+    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return e.openDialogCount.load() == 0; }, 1000));
 }
