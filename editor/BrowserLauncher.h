@@ -6,6 +6,10 @@
 
 // The maker's web pages, set with the rest of the plug-in's identity in
 // cmake/QorIdentity.cmake.
+#if ! defined (QOR_MANUAL_URL) || ! defined (QOR_WEBSITE_URL)
+ #error "QOR_MANUAL_URL and QOR_WEBSITE_URL come from the build (cmake/QorIdentity.cmake)"
+#endif
+
 namespace WebPages
 {
     inline constexpr const char* manual = QOR_MANUAL_URL;
