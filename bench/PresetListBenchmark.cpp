@@ -1,14 +1,20 @@
 #include <benchmark/benchmark.h>
 
+#include "editor/MorrowvaleQORAudioProcessorEditor.h"
 #include "editor/PresetList.h"
 #include "engine/MorrowvaleQORAudioProcessor.h"
 #include "state/PresetManager.h"
 
+#include <cstdlib>
+
+namespace juce::detail { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
+
 // The editor's preset list over a library of 2,000 user presets in nested
 // folders (ten folders of ten sub-folders of twenty presets) next to the
 // factory presets: a rebuild from disk, and the grouping the preset menu
-// does on every opening. Both run on the message thread, so each must stay
-// well below what a user notices (100 ms).
+// does on every opening, and opening the window's preset menu over that
+// library (rows, content, callout box and its first picture). All run on the
+// message thread, so each must stay well below what a user notices (100 ms).
 namespace
 {
     constexpr int folders = 10, subFolders = 10, presetsPerFolder = 20;
@@ -18,7 +24,7 @@ namespace
         Library()
         {
             base.createDirectory();
-            const auto user = base.getChildFile ("Kelvane/Qor/Presets/User");
+            const auto user = config.getChildFile ("Kelvane/Qor/Presets/User");
             for (int f = 0; f < folders; ++f)
                 for (int s = 0; s < subFolders; ++s)
                 {
@@ -28,7 +34,7 @@ namespace
                         folder.getChildFile ("Preset " + juce::String (p) + ".kel").replaceWithText ("<QORParamsV3_RESET/>");
                 }
             manager = std::make_unique<PresetManager> (processor.valueTreeState, "Qor",
-                                                       PresetEnvironment { base, base.getChildFile ("common"), {} });
+                                                       PresetEnvironment { config, base.getChildFile ("common"), {} });
         }
 
         ~Library()
@@ -39,6 +45,7 @@ namespace
 
         const juce::File base = juce::File::getSpecialLocation (juce::File::tempDirectory)
                                     .getNonexistentChildFile ("qor-bench-presets", {}, false);
+        const juce::File config = base.getChildFile (".config");   // as a home folder holds it
         MorrowvaleQORAudioProcessor processor;
         std::unique_ptr<PresetManager> manager;
     };
@@ -78,3 +85,55 @@ namespace
 
 BENCHMARK (rebuildPresetList)->Unit (benchmark::kMillisecond);
 BENCHMARK (groupPresetList)->Unit (benchmark::kMillisecond);
+
+namespace
+{
+    // The window's processor finds its presets in the home folder's
+    // configuration folder: while the processor is made, the home is the
+    // benchmark's library, so no real home is read or written.
+    struct ScopedHome
+    {
+        explicit ScopedHome (const juce::File& home)
+        {
+            if (const auto* old = std::getenv ("HOME"))
+                previous = old;
+            setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        }
+        ~ScopedHome() { setenv ("HOME", previous.toRawUTF8(), 1); }
+        juce::String previous;
+    };
+
+    void pumpMessages()
+    {
+        while (juce::detail::dispatchNextMessageOnSystemQueue (true)) {}
+    }
+
+    void openPresetMenu (benchmark::State& state)
+    {
+        std::unique_ptr<MorrowvaleQORAudioProcessor> processor;
+        {
+            const ScopedHome home (library().base);
+            processor = std::make_unique<MorrowvaleQORAudioProcessor>();
+        }
+        auto editor = std::make_unique<MorrowvaleQORAudioProcessorEditor> (*processor);
+
+        for (auto _ : state)
+        {
+            editor->showPresetMenu();
+            auto* box = editor->presetCallout.getComponent();
+            benchmark::DoNotOptimize (box->createComponentSnapshot (box->getLocalBounds(), true, 1.0f));
+
+            state.PauseTiming();
+            editor->closePresetMenu();
+            pumpMessages();
+            state.ResumeTiming();
+        }
+        state.counters["entries"] = (double) editor->presetEntries.size();
+
+        editor.reset();
+        pumpMessages();
+        processor.reset();
+    }
+}
+
+BENCHMARK (openPresetMenu)->Unit (benchmark::kMillisecond);

@@ -353,8 +353,8 @@ void MorrowvaleQORAudioProcessorEditor::stepPreset (int direction)
     const auto k = found == presetEntries.end() ? 0 : (int) (found - presetEntries.begin());
     const auto next = (n + k + (direction < 0 ? -1 : 1)) % n;
 
-    // A copy: loading may rebuild nothing today, but the name must not
-    // depend on the list staying as it is.
+    // Copied out of the list: the load must not read from an entry that a
+    // rebuild on the way could replace.
     const auto reference = presetEntries[(size_t) next].name;
     loadPresetEntry (reference);
 }
