@@ -8,3 +8,6 @@ set(QOR_PLUGIN_CODE "QOR2")
 set(QOR_VST3_CATEGORIES Fx Distortion)
 set(QOR_AAX_CATEGORY AAX_ePlugInCategory_Harmonic)
 set(QOR_BUNDLE_ID "com.kelvane.qor")
+# The maker's pages that the window's MANUAL and WEBSITE buttons open.
+set(QOR_MANUAL_URL "https://kelvane.com/qor/manual")
+set(QOR_WEBSITE_URL "https://kelvane.com")

@@ -2,7 +2,203 @@
 
 #include "engine/MorrowvaleQORAudioProcessor.h"
 
-//==============================================================================
-// Button clicks, commands and keyboard shortcuts.
+#include <optional>
 
-void MorrowvaleQORAudioProcessorEditor::buttonClicked (juce::Button*) {}
+//==============================================================================
+// Button clicks, commands and keyboard shortcuts. All on the message thread.
+
+void MorrowvaleQORAudioProcessorEditor::buttonClicked (juce::Button* button)
+{
+    if (button == nullptr)
+        return;
+
+    // Every bar button but the display flashes, also the toggles whose
+    // action comes from their own click handler or their attachment. Not
+    // before the window is shown: the attachments set their buttons (with a
+    // click notification) while the window is being built.
+    if (button != &presetDisplay && isVisible())
+        if (auto* bar = dynamic_cast<BarButton*> (button))
+            flashButton (*bar, 0.4f);
+
+    auto openPage = [this] (const char* address)
+    {
+        if (openWebPage)
+            openWebPage (address);
+    };
+
+    if (button == &slotAButton)
+        switchToSlot (0);
+    else if (button == &slotBButton)
+        switchToSlot (1);
+    else if (button == &prevPresetButton)
+        stepPreset (-1);
+    else if (button == &nextPresetButton)
+        stepPreset (+1);
+    else if (button == &presetDisplay)
+        togglePresetMenu();
+    else if (button == &manualButton)
+        openPage (WebPages::manual);
+    else if (button == &websiteButton)
+        openPage (WebPages::website);
+    else if (button == &shortcutsButton)
+    {
+        audioProcessor.uiShortcutsEnabled.store (! audioProcessor.uiShortcutsEnabled.load());
+        updateShortcutsButton();
+    }
+    else if (button == &clipModeButton)
+        cycleClipMode();
+    else if (button == &analogStageButton)
+    {
+        audioProcessor.analogStageOn.store (! audioProcessor.analogStageOn.load());
+        updateAdvancedButtons();
+    }
+    else if (button == &fastSaturatorButton)
+    {
+        audioProcessor.fastSaturator.store (! audioProcessor.fastSaturator.load());
+        updateAdvancedButtons();
+    }
+}
+
+// OFF -> SAFE -> AGGRO -> OFF, one host gesture per click so an automation
+// write records a single step.
+void MorrowvaleQORAudioProcessorEditor::cycleClipMode()
+{
+    const auto next = (clipModeIndex (ParamIds::clipMode) + 1) % 3;
+    if (auto* parameter = audioProcessor.valueTreeState.getParameter (ParamIds::clipMode))
+    {
+        const auto normalised = parameter->convertTo0to1 ((float) juce::jlimit (0, 2, next));
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (normalised);
+        parameter->endChangeGesture();
+    }
+    updateClipModeButton();
+}
+
+void MorrowvaleQORAudioProcessorEditor::toggleParameter (const char* parameterID)
+{
+    if (auto* parameter = audioProcessor.valueTreeState.getParameter (parameterID))
+    {
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (parameter->getValue() < 0.5f ? 1.0f : 0.0f);
+        parameter->endChangeGesture();
+    }
+}
+
+void MorrowvaleQORAudioProcessorEditor::copySlotToOther()
+{
+    const auto from = audioProcessor.isStateA.load() ? 0 : 1;
+    const auto to = 1 - from;
+    if (audioProcessor.copySlot (from, to))
+    {
+        syncSlotFromProcessor (to);
+        flashStateCopy (to);
+    }
+}
+
+// Commands run synchronously from the key handling, or later when posted;
+// one that arrives after the window began closing finds half-dismantled
+// controls and does nothing.
+void MorrowvaleQORAudioProcessorEditor::handleCommandMessage (int commandId)
+{
+    if (isClosing)
+        return;
+
+    switch (static_cast<EditorCommand> (commandId))
+    {
+        case EditorCommand::toggleSidePanel:
+            // A synchronous click: the button flashes and runs its own click
+            // action, exactly as under the mouse.
+            sidePanelButton.setToggleState (! sidePanelButton.getToggleState(), juce::sendNotificationSync);
+            raiseOverlays();
+            break;
+        case EditorCommand::switchSlot:
+            switchToSlot (audioProcessor.isStateA.load() ? 1 : 0);
+            break;
+        case EditorCommand::toggleBypass:
+            toggleParameter (ParamIds::bypassOn);
+            break;
+        case EditorCommand::copySlotToOther:
+            copySlotToOther();
+            break;
+        case EditorCommand::toggleTrafo:
+            toggleParameter (ParamIds::trafoOn);
+            break;
+        case EditorCommand::togglePresetMenu:
+            togglePresetMenu();
+            break;
+        case EditorCommand::nextPreset:
+            buttonClicked (&nextPresetButton);
+            break;
+        case EditorCommand::previousPreset:
+            buttonClicked (&prevPresetButton);
+            break;
+        default:
+            break;
+    }
+}
+
+// Keys belong to whatever the user is typing into, and to an open dialog;
+// a window that is closing takes none.
+bool MorrowvaleQORAudioProcessorEditor::shortcutsBlocked() const
+{
+    return isClosing || openDialogCount.load() > 0 || isTextEditorFocused();
+}
+
+bool MorrowvaleQORAudioProcessorEditor::isTextEditorFocused() const
+{
+    for (auto* c = juce::Component::getCurrentlyFocusedComponent(); c != nullptr; c = c->getParentComponent())
+        if (dynamic_cast<const juce::TextEditor*> (c) != nullptr)
+            return true;
+    return false;
+}
+
+// The advanced panel's key works even with the shortcuts switched off.
+bool MorrowvaleQORAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    if (shortcutsBlocked())
+        return false;
+
+    const auto c = key.getTextCharacter();
+    if (c == 'g' || c == 'G')
+    {
+        toggleAdvancedPanel();
+        return true;
+    }
+    return false;
+}
+
+bool InfoKeyListener::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    using Command = MorrowvaleQORAudioProcessorEditor::EditorCommand;
+
+    auto* window = dynamic_cast<MorrowvaleQORAudioProcessorEditor*> (editor.getComponent());
+    if (window == nullptr || window->shortcutsBlocked() || ! window->audioProcessor.uiShortcutsEnabled.load())
+        return false;
+
+    // Letters by their text, whatever modifiers are held.
+    std::optional<Command> command;
+    switch (juce::CharacterFunctions::toLowerCase (key.getTextCharacter()))
+    {
+        case 'i': command = Command::toggleSidePanel; break;
+        case 'a': command = Command::switchSlot; break;
+        case 'b': command = Command::toggleBypass; break;
+        case 'c': command = Command::copySlotToOther; break;
+        case 'm': command = Command::toggleTrafo; break;
+        case 'p': command = Command::togglePresetMenu; break;
+        default: break;
+    }
+
+    if (! command && key.getModifiers().isShiftDown())
+    {
+        if (key.getKeyCode() == juce::KeyPress::rightKey)
+            command = Command::nextPreset;
+        else if (key.getKeyCode() == juce::KeyPress::leftKey)
+            command = Command::previousPreset;
+    }
+
+    if (! command)
+        return false;
+
+    window->handleCommandMessage (static_cast<int> (*command));
+    return true;
+}

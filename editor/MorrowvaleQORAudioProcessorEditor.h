@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "editor/BrowserLauncher.h"
 #include "editor/EditorLookAndFeels.h"
 #include "editor/PresetList.h"
 #include "engine/ParameterIds.h"
@@ -36,13 +37,14 @@ struct ButtonColourSet
     juce::Colour fill, text, hover;
 };
 
-// The window's key handling; the shortcuts themselves come with the command
-// set, until then every key goes on to the host.
+// The window's keyboard shortcuts. It sees every key that reaches the
+// editor before the editor's own keyPressed does, turns the shortcut keys
+// into commands and lets every other key go on to the host.
 class InfoKeyListener : public juce::KeyListener
 {
 public:
     explicit InfoKeyListener (MorrowvaleQORAudioProcessorEditor& e);
-    bool keyPressed (const juce::KeyPress&, juce::Component*) override { return false; }
+    bool keyPressed (const juce::KeyPress&, juce::Component*) override;
 
 private:
     juce::Component::SafePointer<juce::Component> editor;
@@ -158,6 +160,30 @@ public:
     // the file system's delete.
     std::function<PresetResult (const juce::String& name, juce::String& reference)> storeUserPreset;
     std::function<bool (const juce::File&)> removePresetFile;
+
+    // Buttons, commands and keyboard shortcuts.
+    // The shortcut commands; their ids mean nothing outside this window.
+    enum class EditorCommand
+    {
+        toggleSidePanel = 0x51a001,
+        switchSlot,
+        toggleBypass,
+        copySlotToOther,
+        toggleTrafo,
+        togglePresetMenu,
+        nextPreset,
+        previousPreset
+    };
+    void handleCommandMessage (int commandId) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    bool isTextEditorFocused() const;
+    bool shortcutsBlocked() const;
+    void cycleClipMode();
+    void toggleParameter (const char* parameterID);
+    void copySlotToOther();
+
+    // Opens the maker's pages (MANUAL, WEBSITE); tests put a recorder here.
+    BrowserLauncher::Opener openWebPage = BrowserLauncher::openInDefaultBrowser;
 
     // The millisecond counter wraps after about 49 days: times are compared
     // by their signed difference.

@@ -1,6 +1,7 @@
 #include "tests/editor/EditorFixture.h"
 
 #include "editor/EditorLayout.h"
+#include "tests/editor/WindowTestSupport.h"
 
 #include <atomic>
 #include <cmath>
@@ -12,34 +13,8 @@
 // scripts/with-xvfb.sh).
 namespace
 {
-    struct OnDesktop
-    {
-        explicit OnDesktop (juce::Component& c) : component (c)
-        {
-            component.setTopLeftPosition (40, 40);
-            component.addToDesktop (0);
-            component.setVisible (true);
-            QorUiTest::pumpUntil ([&] { return component.isShowing(); }, 2000);
-            QorUiTest::pump (100);
-        }
-        ~OnDesktop() { component.removeFromDesktop(); }
-        juce::Component& component;
-    };
-
-    // A left click through the window's peer, as the system delivers it.
-    void click (juce::Component& window, juce::Point<int> at)
-    {
-        auto* peer = window.getPeer();
-        ASSERT_NE (peer, nullptr);
-        const auto pos = at.toFloat();
-        auto time = juce::Time::getMillisecondCounter();
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, pos,
-                                juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure,
-                                juce::MouseInputSource::defaultOrientation, time);
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, pos, juce::ModifierKeys::noModifiers,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time + 20);
-        QorUiTest::pump (30);
-    }
+    using QorWindowTest::OnDesktop;
+    using QorWindowTest::click;
 
     // Sits on top of everything and records what the window repaints: its
     // paint clip is exactly the region being redrawn.
