@@ -5,24 +5,17 @@
 # need a display get a private Xvfb server.
 #   QOR_SKIP_SANITIZERS=1   run only the plain build's tests
 #   QOR_FUZZ_SECONDS        time per fuzz target (default 60)
+#   QOR_TEST_TIMEOUT        seconds one test program may take (default 1800)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-export CCACHE_BASEDIR="$root"
 jobs=$(nproc)
+# Generous per-test limit (sanitizer builds run several times slower); it
+# rules, the test definitions set none.
+timeout=${QOR_TEST_TIMEOUT:-1800}
 
 build=$("$root/scripts/configure.sh")
 cmake --build "$build" --parallel "$jobs"
-
-xvfb_pid=""
-if [ -z "${DISPLAY:-}" ]; then
-  display=":$((90 + RANDOM % 100))"
-  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY="$display"
-  trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
-  sleep 1
-fi
 
 # Every sanitizer report fails the run; known harmless reports inside JUCE are
 # listed in tests/sanitizers/.
@@ -36,15 +29,23 @@ stage() {  # stage <name> <command...>: runs one stage of the test run and count
   if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "== $name: FAILED"; fi
 }
 
-stage "tests" bash -c "cd '$build' && ctest --output-on-failure --timeout 900 -j $jobs"
+# Every ctest run gets a private X server for the tests that open windows.
+run_ctest() {  # run_ctest <build folder>
+  (cd "$1" && "$root/scripts/with-xvfb.sh" ctest --output-on-failure --timeout "$timeout" -j "$jobs")
+}
+
+stage "tests" run_ctest "$build"
 
 if [ -z "${QOR_SKIP_SANITIZERS:-}" ]; then
-  asan=$(CC=clang CXX=clang++ QOR_BUILD_DIR="$root/build-asan" "$root/scripts/configure.sh" \
+  # The compiler goes in as a CMake setting, not CC/CXX: JUCE's helper tool,
+  # configured by JUCE with the environment's compiler, is then the plain
+  # build's again and comes straight from the compiler cache.
+  asan=$(QOR_BUILD_DIR="$root/build-asan" "$root/scripts/configure.sh" \
+         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
          -DQOR_SANITIZE=address,undefined -DQOR_FUZZ=ON -DQOR_BUILD_BENCH=OFF)
   # The build itself loads the plug-in (to write its VST3 module info).
   ASAN_OPTIONS=detect_leaks=0 cmake --build "$asan" --parallel "$jobs"
-  stage "tests under AddressSanitizer + UndefinedBehaviorSanitizer" \
-    bash -c "cd '$asan' && ctest --output-on-failure --timeout 1800 -j $jobs"
+  stage "tests under AddressSanitizer + UndefinedBehaviorSanitizer" run_ctest "$asan"
   stage "fuzzing" "$root/scripts/fuzz.sh" "${QOR_FUZZ_SECONDS:-60}"
 
   tsan=$(QOR_BUILD_DIR="$root/build-tsan" "$root/scripts/configure.sh" \
