@@ -37,11 +37,7 @@ run_ctest() {  # run_ctest <build folder>
 stage "tests" run_ctest "$build"
 
 if [ -z "${QOR_SKIP_SANITIZERS:-}" ]; then
-  # The compiler goes in as a CMake setting, not CC/CXX: JUCE's helper tool,
-  # configured by JUCE with the environment's compiler, is then the plain
-  # build's again and comes straight from the compiler cache.
-  asan=$(QOR_BUILD_DIR="$root/build-asan" "$root/scripts/configure.sh" \
-         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  asan=$(CC=clang CXX=clang++ QOR_BUILD_DIR="$root/build-asan" "$root/scripts/configure.sh" \
          -DQOR_SANITIZE=address,undefined -DQOR_FUZZ=ON -DQOR_BUILD_BENCH=OFF)
   # The build itself loads the plug-in (to write its VST3 module info).
   ASAN_OPTIONS=detect_leaks=0 cmake --build "$asan" --parallel "$jobs"
