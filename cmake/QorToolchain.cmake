@@ -6,17 +6,19 @@ option(QOR_USE_LLD "Link with lld when the compiler accepts it" ON)
 # ccache through a small launcher that carries the settings which let one
 # cache serve every clone and build folder on the machine: paths below the
 # source folder are hashed relative to it, the working directory stays out
-# of the hash of -g compiles (JUCE's helper tool, the sanitizer builds), and
-# the compiler is recognised by its contents. JUCE's helper tool, configured
-# and built by JUCE at configure time, gets the same launcher.
+# of the hash of -g compiles (JUCE's helper tool, the sanitizer builds), the
+# compiler is recognised by its contents, and precompiled headers are
+# cacheable. JUCE's helper tool, configured and built by JUCE at configure
+# time, gets the same launcher.
 find_program(QOR_CCACHE ccache)
 if(QOR_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(qor_launcher "${CMAKE_BINARY_DIR}/qor-ccache")
   file(WRITE "${qor_launcher}" "#!/bin/sh
 : \"\${CCACHE_BASEDIR:=${CMAKE_SOURCE_DIR}}\"
 : \"\${CCACHE_COMPILERCHECK:=content}\"
+: \"\${CCACHE_SLOPPINESS:=pch_defines,time_macros,include_file_mtime,include_file_ctime}\"
 CCACHE_NOHASHDIR=1
-export CCACHE_BASEDIR CCACHE_COMPILERCHECK CCACHE_NOHASHDIR
+export CCACHE_BASEDIR CCACHE_COMPILERCHECK CCACHE_SLOPPINESS CCACHE_NOHASHDIR
 exec \"${QOR_CCACHE}\" \"$@\"
 ")
   file(CHMOD "${qor_launcher}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
