@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything (plug-in, tests, benchmarks) and runs every test; then
 # the same tests and the fuzz targets in an AddressSanitizer + UB sanitizer
-# build, and the concurrency tests under ThreadSanitizer (both with clang).
+# build (clang), and the concurrency tests under ThreadSanitizer.
 # Tests that need a display get a private Xvfb server.
 #   QOR_SKIP_SANITIZERS=1   run only the plain build's tests
 #   QOR_FUZZ_SECONDS        time per fuzz target (default 60)
@@ -44,9 +44,9 @@ if [ -z "${QOR_SKIP_SANITIZERS:-}" ]; then
   stage "tests under AddressSanitizer + UndefinedBehaviorSanitizer" run_ctest "$asan"
   stage "fuzzing" "$root/scripts/fuzz.sh" "${QOR_FUZZ_SECONDS:-60}"
 
-  # clang here too: it compiles the instrumented code faster than GCC and
-  # makes far more of the precompiled headers.
-  tsan=$(CC=clang CXX=clang++ QOR_BUILD_DIR="$root/build-tsan" "$root/scripts/configure.sh" \
+  # GCC here: clang links its ThreadSanitizer runtime statically, and its
+  # operator new then clashes with the unit tests' counting one.
+  tsan=$(QOR_BUILD_DIR="$root/build-tsan" "$root/scripts/configure.sh" \
          -DQOR_SANITIZE=thread -DQOR_BUILD_BENCH=OFF)
   cmake --build "$tsan" --target qor_unit_tests --parallel "$jobs"
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
