@@ -7,11 +7,6 @@
 
 option(QOR_PRECOMPILED_HEADERS "Precompile the JUCE and test framework headers" ON)
 
-file(GLOB QOR_JUCE_MODULE_SOURCES
-  "${QOR_JUCE_DIR}/modules/*/*.c"
-  "${QOR_JUCE_DIR}/modules/*/*.cpp"
-  "${QOR_JUCE_DIR}/modules/*/*.mm")
-
 # qor_precompile_headers(<target> <header>...): the headers, as #include
 # names, precompiled for the target's C++ sources.
 function(qor_precompile_headers target)
