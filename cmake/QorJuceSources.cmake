@@ -14,8 +14,8 @@ function(qor_juce_sources_compile_options target)
                APPEND PROPERTY COMPILE_OPTIONS ${ARGN})
 endfunction()
 
-# UndefinedBehaviorSanitizer's checks nearly double the time JUCE's large
-# module sources take to compile. Our own sources keep them, and so does the
+# UndefinedBehaviorSanitizer's checks make JUCE's large module sources take up
+# to twice as long to compile. Our own sources keep them, and so does the
 # JUCE code they inline; only JUCE's separately compiled code goes without
 # (address checks stay on there).
 function(qor_juce_sources_without_ubsan target)

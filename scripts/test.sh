@@ -48,10 +48,10 @@ if [ -z "${QOR_SKIP_SANITIZERS:-}" ]; then
   # operator new then clashes with the unit tests' counting one.
   tsan=$(QOR_BUILD_DIR="$root/build-tsan" "$root/scripts/configure.sh" \
          -DQOR_SANITIZE=thread -DQOR_BUILD_BENCH=OFF)
-  cmake --build "$tsan" --target qor_unit_tests --parallel "$jobs"
+  cmake --build "$tsan" --target qor_concurrency_tests --parallel "$jobs"
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     stage "concurrency tests under ThreadSanitizer" \
-    "$root/tests/run-isolated.sh" "$tsan/tests/qor_unit_tests" --gtest_filter='*Concurrency*'
+    "$root/tests/run-isolated.sh" "$tsan/tests/qor_concurrency_tests" --gtest_filter='*Concurrency*'
 fi
 
 echo "Stages: $passed passed, $failed failed"
