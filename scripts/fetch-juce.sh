@@ -6,12 +6,21 @@
 # own patches (scripts/patches/juce/*.patch, in name order, -p1 from the JUCE
 # source root) are applied after Debian's.
 # Prints the unpacked source folder on stdout.
-#   QOR_DEPS_DIR   cache folder (default: <project>/.deps)
+# One copy serves every clone and build folder on the machine: fetched once,
+# and its paths (which end up in the compiler cache's keys) are the same for all.
+#   QOR_DEPS_DIR   cache folder (default: /var/cache/qor/deps for root,
+#                  ${XDG_CACHE_HOME:-~/.cache}/qor otherwise)
 #   QOR_JUCE_VERSION  Debian version to take (default below)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
-deps=${QOR_DEPS_DIR:-$root/.deps}
+if [ -n "${QOR_DEPS_DIR:-}" ]; then
+  deps=$QOR_DEPS_DIR
+elif [ "$(id -u)" -eq 0 ]; then
+  deps=/var/cache/qor/deps
+else
+  deps=${XDG_CACHE_HOME:-$HOME/.cache}/qor
+fi
 version=${QOR_JUCE_VERSION:-8.0.6+ds-2}
 dest="$deps/juce-$version"
 patches="$root/scripts/patches/juce"

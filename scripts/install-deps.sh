@@ -6,7 +6,8 @@ packages=(cmake g++ make pkg-config dpkg-dev patch libasound2-dev libfreetype-de
           libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libjpeg-dev libpng-dev
           zlib1g-dev libflac-dev libvorbis-dev libgtest-dev libbenchmark-dev xvfb xauth x11-utils xdotool debian-archive-keyring
           clang libclang-rt-14-dev)
-optional=(ccache)
+# Faster builds when present: compiler cache, Ninja, lld.
+optional=(ccache ninja-build lld)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,28 +1,21 @@
 #!/usr/bin/env bash
 # Builds everything (plug-in, tests, benchmarks) and runs every test; then
 # the same tests and the fuzz targets in an AddressSanitizer + UB sanitizer
-# build (clang), and the concurrency tests under ThreadSanitizer. Tests that
-# need a display get a private Xvfb server.
+# build (clang), and the concurrency tests under ThreadSanitizer.
+# Tests that need a display get a private Xvfb server.
 #   QOR_SKIP_SANITIZERS=1   run only the plain build's tests
 #   QOR_FUZZ_SECONDS        time per fuzz target (default 60)
+#   QOR_TEST_TIMEOUT        seconds one test program may take (default 1800)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-export CCACHE_BASEDIR="$root"
 jobs=$(nproc)
+# Generous per-test limit (sanitizer builds run several times slower); it
+# rules, the test definitions set none.
+timeout=${QOR_TEST_TIMEOUT:-1800}
 
 build=$("$root/scripts/configure.sh")
 cmake --build "$build" --parallel "$jobs"
-
-xvfb_pid=""
-if [ -z "${DISPLAY:-}" ]; then
-  display=":$((90 + RANDOM % 100))"
-  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY="$display"
-  trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
-  sleep 1
-fi
 
 # Every sanitizer report fails the run; known harmless reports inside JUCE are
 # listed in tests/sanitizers/.
@@ -36,23 +29,30 @@ stage() {  # stage <name> <command...>: runs one stage of the test run and count
   if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "== $name: FAILED"; fi
 }
 
-stage "tests" bash -c "cd '$build' && ctest --output-on-failure --timeout 900 -j $jobs"
+# The test programs that open windows start a private X server each
+# (tests/CMakeLists.txt).
+run_ctest() {  # run_ctest <build folder>
+  (cd "$1" && ctest --output-on-failure --timeout "$timeout" -j "$jobs")
+}
+
+stage "tests" run_ctest "$build"
 
 if [ -z "${QOR_SKIP_SANITIZERS:-}" ]; then
   asan=$(CC=clang CXX=clang++ QOR_BUILD_DIR="$root/build-asan" "$root/scripts/configure.sh" \
          -DQOR_SANITIZE=address,undefined -DQOR_FUZZ=ON -DQOR_BUILD_BENCH=OFF)
   # The build itself loads the plug-in (to write its VST3 module info).
   ASAN_OPTIONS=detect_leaks=0 cmake --build "$asan" --parallel "$jobs"
-  stage "tests under AddressSanitizer + UndefinedBehaviorSanitizer" \
-    bash -c "cd '$asan' && ctest --output-on-failure --timeout 1800 -j $jobs"
+  stage "tests under AddressSanitizer + UndefinedBehaviorSanitizer" run_ctest "$asan"
   stage "fuzzing" "$root/scripts/fuzz.sh" "${QOR_FUZZ_SECONDS:-60}"
 
+  # GCC here: clang links its ThreadSanitizer runtime statically, and its
+  # operator new then clashes with the unit tests' counting one.
   tsan=$(QOR_BUILD_DIR="$root/build-tsan" "$root/scripts/configure.sh" \
          -DQOR_SANITIZE=thread -DQOR_BUILD_BENCH=OFF)
-  cmake --build "$tsan" --target qor_unit_tests --parallel "$jobs"
+  cmake --build "$tsan" --target qor_concurrency_tests --parallel "$jobs"
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     stage "concurrency tests under ThreadSanitizer" \
-    "$root/tests/run-isolated.sh" "$tsan/tests/qor_unit_tests" --gtest_filter='*Concurrency*'
+    "$root/tests/run-isolated.sh" "$tsan/tests/qor_concurrency_tests" --gtest_filter='*Concurrency*'
 fi
 
 echo "Stages: $passed passed, $failed failed"
