@@ -242,15 +242,9 @@ void MorrowvaleQORAudioProcessorEditor::flashButton (juce::Component& button, fl
     flash.holdAtPeak = false;
     flash.fadeInMs = 60;
     flash.fadeOutMs = 260;
-    flash.peakAlpha = juce::jlimit (0.0f, 1.0f, peakAlpha);
+    flash.peakAlpha = peakAlpha;
     flash.flashesLeft = 1;
-    flash.phaseStartAlpha = 0.0f;
-    flash.elapsedSeconds = 0.0f;
-    flash.fadingOut = 0;
-    flash.setAlpha (0.0f);
-    flash.setVisible (true);
-    flash.toFront (false);
-    flash.startTimer (16);
+    flash.startFlash();
 
     if (openDialogCount.load() >= 1)
         if (auto* host = activeDialogHost.getComponent())

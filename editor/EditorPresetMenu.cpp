@@ -426,14 +426,8 @@ void MorrowvaleQORAudioProcessorEditor::loadPresetEntry (const juce::String& ref
     flash.fadeInMs = 50;
     flash.fadeOutMs = 300;
     flash.peakAlpha = 0.4f;
-    flash.phaseStartAlpha = 0.0f;
-    flash.elapsedSeconds = 0.0f;
-    flash.fadingOut = 0;
     flash.flashesLeft = 1;
-    flash.setAlpha (0.0f);
-    flash.setVisible (true);
-    flash.toFront (false);
-    flash.startTimer (16);
+    flash.startFlash();
 
     if (openDialogCount.load() > 0)
         if (auto* host = activeDialogHost.getComponent())
