@@ -29,8 +29,7 @@ stage() {  # stage <name> <command...>: runs one stage of the test run and count
   if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "== $name: FAILED"; fi
 }
 
-# The test programs that open windows start a private X server each
-# (tests/CMakeLists.txt).
+# Every test program starts a private X server of its own (tests/CMakeLists.txt).
 run_ctest() {  # run_ctest <build folder>
   (cd "$1" && ctest --output-on-failure --timeout "$timeout" -j "$jobs")
 }
@@ -52,7 +51,7 @@ if [ -z "${QOR_SKIP_SANITIZERS:-}" ]; then
   cmake --build "$tsan" --target qor_concurrency_tests --parallel "$jobs"
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     stage "concurrency tests under ThreadSanitizer" \
-    "$root/tests/run-isolated.sh" "$tsan/tests/qor_concurrency_tests" --gtest_filter='*Concurrency*'
+    "$root/scripts/with-xvfb.sh" "$root/tests/run-isolated.sh" "$tsan/tests/qor_concurrency_tests" --gtest_filter='*Concurrency*'
 fi
 
 echo "Stages: $passed passed, $failed failed"

@@ -103,7 +103,13 @@ QOR_FORWARD (countSystemCall, int, sched_yield, (), ())
  #undef QOR_FORWARD
 
  #if QOR_SANITIZED_BUILD
-  #include <sanitizer/allocator_interface.h>
+  #if __has_include (<sanitizer/allocator_interface.h>)
+   #include <sanitizer/allocator_interface.h>
+  #else
+// GCC's sanitizer runtimes export the hook but ship no header for it.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, size_t),
+                                                          void (*) (const volatile void*));
+  #endif
 
 // The sanitizer owns the allocator; it reports every allocation (malloc,
 // operator new, the framework's heap blocks) to this hook.
