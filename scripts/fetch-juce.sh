@@ -6,8 +6,9 @@
 # own patches (scripts/patches/juce/*.patch, in name order, -p1 from the JUCE
 # source root) are applied after Debian's.
 # Prints the unpacked source folder on stdout.
-# One copy serves every clone and build folder on the machine: fetched once,
-# and its paths (which end up in the compiler cache's keys) are the same for all.
+# The sources are fetched once per machine; each set of project patches gets
+# its own unpacked tree, shared by every clone and build folder with that set,
+# so its paths (which end up in the compiler cache's keys) are the same for all.
 #   QOR_DEPS_DIR   cache folder (default: /var/cache/qor/deps for root,
 #                  ${XDG_CACHE_HOME:-~/.cache}/qor otherwise)
 #   QOR_JUCE_VERSION  Debian version to take (default below)
@@ -22,17 +23,9 @@ else
   deps=${XDG_CACHE_HOME:-$HOME/.cache}/qor
 fi
 version=${QOR_JUCE_VERSION:-8.0.6+ds-2}
-dest="$deps/juce-$version"
 patches="$root/scripts/patches/juce"
-# One "<sha256>  <name>" line for each project patch applied to $dest/src, in order.
-stamp="$dest/.qor-patches"
 
-# Several worktrees may share one cache and configure at the same time.
-mkdir -p "$deps"
-exec 9>"$deps/.fetch-juce.lock"
-flock 9
-
-wanted_patches() {
+wanted_patches() {  # one "<sha256>  <name>" line per project patch, in order
   local p
   for p in "$patches"/*.patch; do
     [ -f "$p" ] || continue
@@ -40,15 +33,17 @@ wanted_patches() {
   done
 }
 
-# True when the tree carries a project patch that is no longer wanted as it
-# was applied (changed or removed since): it then has to be unpacked afresh.
-holds_stale_patches() {
-  [ -s "$stamp" ] || return 1
-  local applied wanted
-  applied=$(cat "$stamp")
-  wanted=$(wanted_patches | head -n "$(wc -l < "$stamp")")
-  [ "$applied" != "$wanted" ]
-}
+# One tree per patch set, named by the set's hash: clones with different
+# patches (a branch that adds one) each build against their own tree and
+# never re-unpack a tree another build is reading. A tree, once complete, is
+# never changed again.
+set_hash=$(wanted_patches | sha256sum | cut -c1-12)
+dest="$deps/juce-$version-$set_hash"
+
+# Several clones may share one cache and configure at the same time.
+mkdir -p "$deps"
+exec 9>"$deps/.fetch-juce.lock"
+flock 9
 
 download() {
   local mirror apt_dir keyring opts
@@ -65,44 +60,29 @@ download() {
   ( cd "$deps/dl" && apt-get "${opts[@]}" -qq source --download-only "juce=$version" >&2 )
 }
 
-unpack() {
-  local dsc
+# Unpacks and patches into a scratch folder that becomes $dest only when every
+# patch applied (exactly, no fuzz): a failed or interrupted run leaves no tree.
+unpack_and_patch() {
+  local dsc tmp p
   dsc=$(ls "$deps/dl"/juce_"${version#*:}".dsc)
-  rm -rf "$dest"; mkdir -p "$dest"
-  dpkg-source -x "$dsc" "$dest/src" >&2
-  touch "$dest/.qor-unpacked"
-}
-
-# Applies every wanted patch that the tree does not hold yet. A patch counts as
-# held when the stamp lists it, or (trees patched before the stamp existed)
-# when it reverses exactly. Patches apply exactly (no fuzz) or not at all.
-apply_project_patches() {
-  local tree="$dest/src" line sum name p
-  local exact=(-d "$tree" -p1 -f --fuzz=0 --no-backup-if-mismatch --reject-file=-)
-  touch "$stamp"
-  while read -r sum name; do
-    [ -n "$name" ] || continue
-    grep -qxF "$sum  $name" "$stamp" && continue
-    p="$patches/$name"
-    if patch "${exact[@]}" -R --dry-run -s < "$p" >/dev/null 2>&1; then
-      echo "fetch-juce: $name is already applied" >&2
-    elif patch "${exact[@]}" --dry-run -s < "$p" >/dev/null 2>&1; then
-      patch "${exact[@]}" -s < "$p" >&2
-      echo "fetch-juce: applied $name" >&2
-    else
-      echo "fetch-juce: project patch $name no longer applies to $tree:" >&2
-      patch "${exact[@]}" --dry-run < "$p" >&2 || true
-      echo "fetch-juce: update the patch for this JUCE version (or delete $dest to unpack afresh)" >&2
+  tmp="$dest.tmp"
+  rm -rf "$tmp"; mkdir -p "$tmp"
+  dpkg-source -x "$dsc" "$tmp/src" >&2
+  for p in "$patches"/*.patch; do
+    [ -f "$p" ] || continue
+    if ! patch -d "$tmp/src" -p1 -f --fuzz=0 --no-backup-if-mismatch --reject-file=- -s < "$p" >&2; then
+      echo "fetch-juce: project patch $(basename "$p") does not apply to JUCE $version; update it" >&2
+      rm -rf "$tmp"
       exit 1
     fi
-    echo "$sum  $name" >> "$stamp"
-  done <<< "$(wanted_patches)"
+    echo "fetch-juce: applied $(basename "$p")" >&2
+  done
+  wanted_patches > "$tmp/.qor-patches"
+  mv "$tmp" "$dest"
 }
 
-if [ ! -f "$dest/.qor-unpacked" ] || holds_stale_patches; then
-  [ -f "$dest/.qor-unpacked" ] && echo "fetch-juce: project patches changed; unpacking JUCE afresh" >&2
-  download
-  unpack
+if [ ! -d "$dest/src" ]; then
+  [ -f "$deps/dl/juce_${version#*:}.dsc" ] || download
+  unpack_and_patch
 fi
-apply_project_patches
 echo "$dest/src"
