@@ -44,6 +44,8 @@ if [ -z "${QOR_SKIP_SANITIZERS:-}" ]; then
   stage "tests under AddressSanitizer + UndefinedBehaviorSanitizer" run_ctest "$asan"
   stage "fuzzing" "$root/scripts/fuzz.sh" "${QOR_FUZZ_SECONDS:-60}"
 
+  # The program holds the concurrency tests and nothing else, so it runs whole
+  # (a test filter that matched nothing would pass with no test run).
   # GCC here: clang links its ThreadSanitizer runtime statically, and its
   # operator new then clashes with the unit tests' counting one.
   tsan=$(QOR_BUILD_DIR="$root/build-tsan" "$root/scripts/configure.sh" \
@@ -51,7 +53,7 @@ if [ -z "${QOR_SKIP_SANITIZERS:-}" ]; then
   cmake --build "$tsan" --target qor_concurrency_tests --parallel "$jobs"
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     stage "concurrency tests under ThreadSanitizer" \
-    "$root/scripts/with-xvfb.sh" "$root/tests/run-isolated.sh" "$tsan/tests/qor_concurrency_tests" --gtest_filter='*Concurrency*'
+    "$root/scripts/with-xvfb.sh" "$root/tests/run-isolated.sh" "$tsan/tests/qor_concurrency_tests"
 fi
 
 echo "Stages: $passed passed, $failed failed"

@@ -51,7 +51,7 @@ namespace
 }
 
 #define NEEDS_DISPLAY() \
-    if (! QorUiTest::haveDisplay()) GTEST_SKIP() << "needs a display"
+    if (! QorUiTest::haveDisplay()) QOR_SKIP_WINDOW_TEST ("needs a display")
 
 // The name dialog has the keyboard with its proposal selected: typing
 // replaces it, Return saves; Escape cancels without a file.

@@ -104,9 +104,9 @@ namespace
 
 #define OPEN_FOCUSED_OR_SKIP()                                          \
     if (! QorUiTest::haveDisplay())                                     \
-        GTEST_SKIP() << "needs a display (scripts/with-xvfb.sh)";        \
+        QOR_SKIP_WINDOW_TEST ("needs a display (scripts/with-xvfb.sh)");        \
     if (! openFocused())                                                \
-        GTEST_SKIP() << "the window did not get the keyboard focus"
+        QOR_SKIP_WINDOW_TEST ("the window did not get the keyboard focus")
 }
 
 // Each letter acts by its text whatever modifiers are held; I behaves like a

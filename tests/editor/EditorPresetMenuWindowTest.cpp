@@ -13,7 +13,7 @@ namespace
         void SetUp() override
         {
             if (! QorUiTest::haveDisplay())
-                GTEST_SKIP() << "needs a display";
+                QOR_SKIP_WINDOW_TEST ("needs a display");
             show (open(), { 40, 40 });
         }
 

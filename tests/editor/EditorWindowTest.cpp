@@ -41,7 +41,7 @@ namespace
 TEST_F (EditorFixture, TakesTheKeyboardOnlyWhenClicked)
 {
     if (! QorUiTest::haveDisplay())
-        GTEST_SKIP() << "needs a display";
+        QOR_SKIP_WINDOW_TEST ("needs a display");
 
     auto& e = open();
     OnDesktop shown (e);
@@ -66,7 +66,7 @@ TEST_F (EditorFixture, TakesTheKeyboardOnlyWhenClicked)
 TEST_F (EditorFixture, RaisingOverlaysLeavesAFocusedDialogFieldAlone)
 {
     if (! QorUiTest::haveDisplay())
-        GTEST_SKIP() << "needs a display";
+        QOR_SKIP_WINDOW_TEST ("needs a display");
 
     auto& e = open();
     OnDesktop shown (e);
@@ -122,7 +122,7 @@ TEST_F (EditorFixture, RaisingOverlaysLeavesAFocusedDialogFieldAlone)
 TEST_F (EditorFixture, AtRestOnlyTheMeterRepaints)
 {
     if (! QorUiTest::haveDisplay())
-        GTEST_SKIP() << "needs a display";
+        QOR_SKIP_WINDOW_TEST ("needs a display");
 
     processor->prepareToPlay (48000.0, 256);
     std::atomic<bool> running { true };

@@ -90,7 +90,7 @@ TEST (DialogKitGallery, Dialogs)
 TEST (DialogKitGallery, PresetNameWithFocus)
 {
     if (! QorUiTest::haveDisplay())
-        GTEST_SKIP() << "the focus outline needs a display";
+        QOR_SKIP_WINDOW_TEST ("the focus outline needs a display");
 
     Backdrop window;
     window.setSize (752, 384);

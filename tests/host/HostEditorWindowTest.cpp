@@ -40,7 +40,7 @@ namespace
     TEST (HostEditorWindow, OpensAndClosesWhileAudioAndAutomationRun)
     {
         if (! QorUiTest::haveDisplay())
-            GTEST_SKIP() << "needs a display";
+            QOR_SKIP_WINDOW_TEST ("needs a display");
 
         auto plugin = QorHost::load (48000.0, 256);
         ASSERT_NE (plugin, nullptr);

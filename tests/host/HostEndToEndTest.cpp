@@ -134,9 +134,9 @@ namespace
 TEST (HostEndToEnd, AUserSessionSurvivesTheHostSavingAndRestoring)
 {
     if (! QorUiTest::haveDisplay())
-        GTEST_SKIP() << "needs a display";
+        QOR_SKIP_WINDOW_TEST ("needs a display");
     if (! haveXdotool())
-        GTEST_SKIP() << "needs xdotool";
+        QOR_SKIP_WINDOW_TEST ("needs xdotool");
 
     auto plugin = QorHost::load (48000.0, 256);
     ASSERT_NE (plugin, nullptr);

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 
 // JUCE's own message dispatch (Linux and Windows). The plug-in is built
@@ -40,7 +42,8 @@ namespace QorUiTest
     }
 
     // True when an X server is reachable: tests that need real windows,
-    // keyboard focus or callouts skip themselves without one.
+    // keyboard focus or callouts skip themselves without one (see
+    // QOR_SKIP_WINDOW_TEST).
     inline bool haveDisplay()
     {
         return std::getenv ("DISPLAY") != nullptr && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
@@ -73,3 +76,18 @@ namespace QorUiTest
         return true;
     }
 }
+
+// Skips a test that needs a real window, keyboard focus or an X tool where a
+// person runs the program without them. Under the test command every program
+// has an X server and the tools of its own (tests/CMakeLists.txt sets
+// QOR_WINDOW_TESTS_REQUIRED), so there the same condition is a failure: a
+// window test that cannot run must never be counted as passed.
+#define QOR_SKIP_WINDOW_TEST(why)                                                       \
+    return ::testing::internal::AssertHelper (                                          \
+               std::getenv ("QOR_WINDOW_TESTS_REQUIRED") != nullptr                     \
+                   ? ::testing::TestPartResult::kFatalFailure                           \
+                   : ::testing::TestPartResult::kSkip,                                  \
+               __FILE__, __LINE__, "")                                                  \
+        = ::testing::Message() << (why)                                                 \
+                               << (std::getenv ("QOR_WINDOW_TESTS_REQUIRED") != nullptr \
+                                       ? " (the test command provides it)" : "")

@@ -284,7 +284,7 @@ TEST (BarButton, RightClickRunsItsOwnActionOnly)
 TEST (BarButton, RightClickInAWindow)
 {
     if (! QorUiTest::haveDisplay())
-        GTEST_SKIP() << "needs a display";
+        QOR_SKIP_WINDOW_TEST ("needs a display");
 
     MouseTestWindow w;
     BarButton b ("b", testFont (14.0f));
@@ -348,7 +348,7 @@ TEST (BarButton, IgnoresKeys)
 TEST (BarButton, KeysGoOnToTheParentInAWindow)
 {
     if (! QorUiTest::haveDisplay())
-        GTEST_SKIP() << "needs a display";
+        QOR_SKIP_WINDOW_TEST ("needs a display");
 
     struct Parent : MouseTestWindow
     {

@@ -247,7 +247,7 @@ namespace
 TEST (DialogWindow, KeyTable)
 {
     if (! QorUiTest::haveDisplay())
-        GTEST_SKIP() << "needs a display";
+        QOR_SKIP_WINDOW_TEST ("needs a display");
 
     const auto escape = juce::KeyPress (juce::KeyPress::escapeKey);
     const auto ret = juce::KeyPress (juce::KeyPress::returnKey);
@@ -325,7 +325,7 @@ TEST (DialogWindow, KeyTable)
 TEST (DialogWindow, ButtonClicksEndTheDialogOnce)
 {
     if (! QorUiTest::haveDisplay())
-        GTEST_SKIP() << "needs a display";
+        QOR_SKIP_WINDOW_TEST ("needs a display");
 
     struct Case { const char* name; Kind kind; bool confirm; int result; };
     const Case cases[] = {

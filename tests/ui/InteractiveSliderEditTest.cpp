@@ -90,10 +90,10 @@ namespace
 
 #define OPEN_WINDOW_OR_SKIP(w)                                   \
     if (! QorUiTest::haveDisplay())                              \
-        GTEST_SKIP() << "needs a display (scripts/with-xvfb.sh)"; \
+        QOR_SKIP_WINDOW_TEST ("needs a display (scripts/with-xvfb.sh)"); \
     KnobWindow w;                                                \
     if (! w.ready())                                             \
-        GTEST_SKIP() << "the test window did not get the focus"
+        QOR_SKIP_WINDOW_TEST ("the test window did not get the focus")
 
 TEST (KnobInlineEdit, TypedValueCommitsOnReturn)
 {

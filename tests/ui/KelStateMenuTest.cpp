@@ -57,7 +57,7 @@ TEST (StateMenu, RowsStyleAndLayout)
 TEST (StateMenuWindow, RowClicksRunTheActionThenCloseOnce)
 {
     if (! QorUiTest::haveDisplay())
-        GTEST_SKIP() << "needs a display";
+        QOR_SKIP_WINDOW_TEST ("needs a display");
 
     DialogTest::DesktopWindow window (300, 200);
     ASSERT_TRUE (window.showAndFocus());
@@ -89,7 +89,7 @@ TEST (StateMenuWindow, RowClicksRunTheActionThenCloseOnce)
 TEST (StateMenuWindow, ActionOrCloseThatDeletesTheMenu)
 {
     if (! QorUiTest::haveDisplay())
-        GTEST_SKIP() << "needs a display";
+        QOR_SKIP_WINDOW_TEST ("needs a display");
 
     DialogTest::DesktopWindow window (300, 200);
     ASSERT_TRUE (window.showAndFocus());

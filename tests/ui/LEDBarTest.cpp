@@ -217,7 +217,7 @@ TEST (LedMeter, ResizingStartsDark)
 TEST (LedMeter, RepaintsOnlyWhileAnLedMoves)
 {
     if (! QorUiTest::haveDisplay())
-        GTEST_SKIP() << "needs a display (scripts/with-xvfb.sh)";
+        QOR_SKIP_WINDOW_TEST ("needs a display (scripts/with-xvfb.sh)");
 
     struct CountingMeter : LEDBar
     {

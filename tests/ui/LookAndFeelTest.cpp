@@ -154,7 +154,7 @@ TEST (DialogLookAndFeel, RoundedFieldBackgroundAndNoOutlineWithoutFocus)
 TEST (DialogLookAndFeel, WhiteRoundedOutlineWhileTheFieldHasFocus)
 {
     if (! QorUiTest::haveDisplay())
-        GTEST_SKIP() << "needs a display for keyboard focus";
+        QOR_SKIP_WINDOW_TEST ("needs a display for keyboard focus");
 
     KelDialogLookAndFeel lnf;
     juce::Component window;

@@ -216,7 +216,7 @@ TEST (EphemeralOverlay, ClicksPassThrough)
 TEST (EphemeralOverlay, ClicksPassThroughInAWindow)
 {
     if (! QorUiTest::haveDisplay())
-        GTEST_SKIP() << "needs a display";
+        QOR_SKIP_WINDOW_TEST ("needs a display");
 
     MouseTestWindow w;
     juce::TextButton beneath;
@@ -276,7 +276,7 @@ TEST (InfoPanelClickAwayOverlay, CallsBackOncePerPress)
 TEST (InfoPanelClickAwayOverlay, KeepsTheFocusInAWindow)
 {
     if (! QorUiTest::haveDisplay())
-        GTEST_SKIP() << "needs a display";
+        QOR_SKIP_WINDOW_TEST ("needs a display");
 
     MouseTestWindow w;
     InfoPanelClickAwayOverlay catcher;

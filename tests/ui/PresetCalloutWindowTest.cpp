@@ -52,7 +52,7 @@ namespace
 TEST (PresetCalloutWindow, HoverFollowsTheMouseThroughTheRows)
 {
     if (! QorUiTest::haveDisplay())
-        GTEST_SKIP() << "needs a display";
+        QOR_SKIP_WINDOW_TEST ("needs a display");
 
     DialogTest::DesktopWindow window (500, 400);
     PresetCalloutContent content (rows (1, 5), nullptr, nullptr, nullptr, true, nullptr, nullptr);
@@ -78,7 +78,7 @@ TEST (PresetCalloutWindow, HoverFollowsTheMouseThroughTheRows)
 TEST (PresetCalloutWindow, OneWheelNotchScrollsAsFarAsInAPlainList)
 {
     if (! QorUiTest::haveDisplay())
-        GTEST_SKIP() << "needs a display";
+        QOR_SKIP_WINDOW_TEST ("needs a display");
 
     DialogTest::DesktopWindow window (800, 400);
     PlainModel model;
@@ -109,7 +109,7 @@ TEST (PresetCalloutWindow, OneWheelNotchScrollsAsFarAsInAPlainList)
 TEST (PresetCalloutWindow, InsideARealCallOutBox)
 {
     if (! QorUiTest::haveDisplay())
-        GTEST_SKIP() << "needs a display";
+        QOR_SKIP_WINDOW_TEST ("needs a display");
 
     // The framework's callout closes itself when no window of the process
     // holds the focus: the window must be showing and focused first.
