@@ -209,22 +209,22 @@ void MorrowvaleQORAudioProcessorEditor::buildControls()
 
     addMainKnob (tubeMixKnob, "red", 26.0f);
     setPercentDisplay (tubeMixKnob);
-    tubeMixAttachment = makeSliderAttachment (tree, tubeMix, tubeMixKnob);
+    tubeMixAttachment = makeSliderAttachment (tree, tubeMix, tubeMixKnob, KnobText::ownDisplay);
 
     addMainKnob (tapeMixKnob, "orange", 26.0f);
     setPercentDisplay (tapeMixKnob);
-    tapeMixAttachment = makeSliderAttachment (tree, tapeMix, tapeMixKnob);
+    tapeMixAttachment = makeSliderAttachment (tree, tapeMix, tapeMixKnob, KnobText::ownDisplay);
 
     addMainKnob (inputGainKnob, "black", 14.0f);
-    inputGainAttachment = makeSliderAttachment (tree, inputGain, inputGainKnob);
+    inputGainAttachment = makeSliderAttachment (tree, inputGain, inputGainKnob, KnobText::ownDisplay);
 
     addMainKnob (toneTiltKnob, "white", 14.0f);
     setIntegerPercentDisplay (toneTiltKnob);
     toneTiltKnob.setColour (juce::Slider::textBoxTextColourId, black);
-    toneTiltAttachment = makeSliderAttachment (tree, toneTilt, toneTiltKnob);
+    toneTiltAttachment = makeSliderAttachment (tree, toneTilt, toneTiltKnob, KnobText::ownDisplay);
 
     addMainKnob (outputGainKnob, "black", 14.0f);
-    outputGainAttachment = makeSliderAttachment (tree, outputGain, outputGainKnob);
+    outputGainAttachment = makeSliderAttachment (tree, outputGain, outputGainKnob, KnobText::ownDisplay);
 
     for (auto* panel : { &sidePanel, &advancedPanel, &infoPanel })
     {
@@ -258,17 +258,17 @@ void MorrowvaleQORAudioProcessorEditor::buildControls()
     addSidePanelKnob (outLowCutKnob, "white", 16.0f);
     setIntegerDisplay (outLowCutKnob);
     outLowCutKnob.setColour (juce::Slider::textBoxTextColourId, black);
-    outLowCutAttachment = makeSliderAttachment (tree, outLowCutFreq, outLowCutKnob);
+    outLowCutAttachment = makeSliderAttachment (tree, outLowCutFreq, outLowCutKnob, KnobText::parameterText);
 
     addSidePanelKnob (globalMixKnob, "white", 16.0f);
     setIntegerPercentDisplay (globalMixKnob);
     globalMixKnob.setColour (juce::Slider::textBoxTextColourId, black);
-    globalMixAttachment = makeSliderAttachment (tree, globalMix, globalMixKnob);
+    globalMixAttachment = makeSliderAttachment (tree, globalMix, globalMixKnob, KnobText::ownDisplay);
 
     addSidePanelKnob (outHighCutKnob, "white", 16.0f);
     setIntegerDisplay (outHighCutKnob);
     outHighCutKnob.setColour (juce::Slider::textBoxTextColourId, black);
-    outHighCutAttachment = makeSliderAttachment (tree, outHighCutFreq, outHighCutKnob);
+    outHighCutAttachment = makeSliderAttachment (tree, outHighCutFreq, outHighCutKnob, KnobText::parameterText);
 
     const auto labelFont = montserratMediumFontNoFallback (16.0f);
     addPanelLabel (sidePanel, hpfLabel, "hpf", labelFont, white, false);
@@ -416,11 +416,21 @@ void MorrowvaleQORAudioProcessorEditor::setIntegerDisplay (InteractiveSlider& kn
 
 std::unique_ptr<MorrowvaleQORAudioProcessorEditor::SliderAttachment>
 MorrowvaleQORAudioProcessorEditor::makeSliderAttachment (juce::AudioProcessorValueTreeState& tree, const juce::String& id,
-                                                         InteractiveSlider& knob)
+                                                         InteractiveSlider& knob, KnobText text)
 {
     if (tree.getParameter (id) == nullptr)
         return nullptr;
-    return std::make_unique<SliderAttachment> (tree, id, knob);
+
+    auto attachment = std::make_unique<SliderAttachment> (tree, id, knob);
+
+    // The attachment hands the knob the parameter's text, which hosts read:
+    // for the linear parameters that is the framework's seven-decimal form,
+    // far wider than the knob. The window shows those values the knob's own
+    // way; typed values are read by the knob either way.
+    if (text == KnobText::ownDisplay)
+        knob.textFromValueFunction = nullptr;
+
+    return attachment;
 }
 
 void MorrowvaleQORAudioProcessorEditor::addListenedButton (BarButton& button, bool clickingTogglesState)

@@ -309,7 +309,11 @@ private:
     static void setPercentDisplay (InteractiveSlider&);
     static void setIntegerPercentDisplay (InteractiveSlider&);
     static void setIntegerDisplay (InteractiveSlider&);
-    std::unique_ptr<SliderAttachment> makeSliderAttachment (juce::AudioProcessorValueTreeState&, const juce::String& id, InteractiveSlider&);
+    // Which text an attached knob shows: its own display settings, or the
+    // parameter's text (the cut filters' "OFF" and whole hertz).
+    enum class KnobText { ownDisplay, parameterText };
+    std::unique_ptr<SliderAttachment> makeSliderAttachment (juce::AudioProcessorValueTreeState&, const juce::String& id,
+                                                            InteractiveSlider&, KnobText);
     void addListenedButton (BarButton&, bool clickingTogglesState);
     void addPanelButton (juce::Component& panel, BarButton&, bool clickingTogglesState);
     void addPanelLabel (juce::Component& panel, juce::Label&, const juce::String& text, juce::Font, juce::Colour, bool ignoresClicks);

@@ -264,13 +264,17 @@ void InteractiveSlider::paint (juce::Graphics& g)
     const auto colour = findColour (juce::Slider::textBoxTextColourId);
     const int alpha = juce::jmin (255, juce::roundToInt ((float) colour.getAlpha() * overlayAlpha));
 
+    g.setColour (colour.withAlpha ((juce::uint8) alpha));
+    g.setFont (valueFontForKnobType());
+    g.drawText (getOverlayText(), getLocalBounds(), juce::Justification::centred, false);
+}
+
+juce::String InteractiveSlider::getOverlayText()
+{
     auto text = getTextFromValue (getValue());
     if (text == "-0.00")
         text = "0.00";
-
-    g.setColour (colour.withAlpha ((juce::uint8) alpha));
-    g.setFont (valueFontForKnobType());
-    g.drawText (text, getLocalBounds(), juce::Justification::centred, false);
+    return text;
 }
 
 //==============================================================================

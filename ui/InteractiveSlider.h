@@ -65,6 +65,8 @@ public:
     static std::optional<double> parseUserNumber (const juce::String& text);
 
     juce::Font valueFontForKnobType() const;
+    // The text the value overlay draws for the current value.
+    juce::String getOverlayText();
     void restartValueOverlay();
     void removeInlineEditor();
 

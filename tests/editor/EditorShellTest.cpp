@@ -152,8 +152,6 @@ TEST_F (EditorFixture, KnobsAndButtonsMoveTheirParametersAndFollowThem)
 
         p.setValueNotifyingHost (p.getDefaultValue());
         EXPECT_NEAR (b.knob->getValue(), p.convertFrom0to1 (p.getDefaultValue()), 1e-3);
-        // The attachment hands the knob the parameter's own text.
-        EXPECT_EQ (b.knob->getTextFromValue (b.knob->getValue()), p.getCurrentValueAsText());
     }
 
     // The cut-filter knobs reach the OFF ends.
