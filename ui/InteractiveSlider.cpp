@@ -84,6 +84,7 @@ juce::TextEditor* InteractiveSlider::InlineEditLabel::createEditorComponent()
 InteractiveSlider::InteractiveSlider()
 {
     setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    setVelocityModeParameters (1.0, 1, 0.0, true, velocitySwapModifiers);
 }
 
 InteractiveSlider::~InteractiveSlider()
@@ -109,8 +110,10 @@ void InteractiveSlider::mouseDown (const juce::MouseEvent& e)
     setMouseDragSensitivity (dragPixels);
 
     // The framework measures the drag from here, from the value it has now.
-    dragDownPosition = dragAnchorPosition = lastDragPosition = e.position;
+    dragDownPosition = dragAnchorPosition = lastDragPosition = lastHandedPosition = e.position;
     dragDownProportion = dragAnchorProportion = valueToProportionOfLength (getValue());
+    dragByDistance = dragsByDistance (e.mods);
+    dragReanchored = false;
 
     const SafePointer<InteractiveSlider> self (this);
     juce::Slider::mouseDown (e);
@@ -126,21 +129,30 @@ void InteractiveSlider::mouseDown (const juce::MouseEvent& e)
 void InteractiveSlider::mouseDrag (const juce::MouseEvent& e)
 {
     const int pixels = e.mods.isShiftDown() ? fineDragPixels : normalDragPixels;
+    const bool byDistance = dragsByDistance (e.mods);
 
-    if (pixels != dragPixels)
+    if (pixels != dragPixels || byDistance != dragByDistance)
     {
-        dragAnchorProportion = proportionAt (lastDragPosition);
+        // Carry on from the value reached so far. A drag by speed leaves no
+        // distance to measure it from: the knob's value is where it got to.
+        dragAnchorProportion = dragByDistance ? proportionAt (lastDragPosition)
+                                              : valueToProportionOfLength (getValue());
         dragAnchorPosition = lastDragPosition;
         dragPixels = pixels;
+        dragByDistance = byDistance;
+        dragReanchored = true;
     }
 
     setMouseDragSensitivity (pixels);
-    lastDragPosition = e.position;
 
-    if (reanchorsDrags() && dragAnchorPosition != dragDownPosition)
-        juce::Slider::mouseDrag (e.withNewPosition (frameworkDragPosition (e.position)));
-    else
-        juce::Slider::mouseDrag (e);
+    auto handed = e.position;
+    if (dragReanchored && measuresFromMouseDown())
+        handed = byDistance ? frameworkDragPosition (e.position)
+                            : lastHandedPosition + (e.position - lastDragPosition);
+
+    lastDragPosition = e.position;
+    lastHandedPosition = handed;
+    juce::Slider::mouseDrag (handed == e.position ? e : e.withNewPosition (handed));
 }
 
 void InteractiveSlider::mouseUp (const juce::MouseEvent& e)
@@ -163,15 +175,30 @@ void InteractiveSlider::mouseDoubleClick (const juce::MouseEvent&)
     openInlineEditor();
 }
 
+void InteractiveSlider::modifierKeysChanged (const juce::ModifierKeys& mods)
+{
+    // Letting go of Ctrl, Alt or Cmd mid-drag, the framework would put back
+    // the pointer a drag by speed hid and restart its own measure there,
+    // under the re-anchored drag this knob hands it. The pointer comes back
+    // on release instead.
+    if (isMouseButtonDown() && measuresFromMouseDown())
+        return;
+
+    juce::Slider::modifierKeysChanged (mods);
+}
+
 //==============================================================================
-bool InteractiveSlider::reanchorsDrags() const
+bool InteractiveSlider::measuresFromMouseDown() const
 {
     const auto style = getSliderStyle();
-    const bool measuredFromMouseDown = style == RotaryHorizontalDrag
-                                    || style == RotaryVerticalDrag
-                                    || style == RotaryHorizontalVerticalDrag;
-    // In velocity mode the sensitivity plays no part.
-    return measuredFromMouseDown && ! getVelocityBasedMode();
+    return style == RotaryHorizontalDrag || style == RotaryVerticalDrag || style == RotaryHorizontalVerticalDrag;
+}
+
+bool InteractiveSlider::dragsByDistance (juce::ModifierKeys mods) const
+{
+    // The framework's rule: the swap keys turn a drag by distance into one
+    // by speed, and the other way round when speed is the default.
+    return getVelocityBasedMode() == (getVelocityModeIsSwappable() && mods.testFlags (velocitySwapModifiers));
 }
 
 double InteractiveSlider::mouseTravel (juce::Point<float> from, juce::Point<float> to) const

@@ -53,6 +53,7 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
+    void modifierKeysChanged (const juce::ModifierKeys&) override;
     void timerCallback() override;
     void paint (juce::Graphics&) override;
 
@@ -78,6 +79,9 @@ public:
     static constexpr int fadeTickMs = 33;
     static constexpr int normalDragPixels = 500;
     static constexpr int fineDragPixels = 4000;
+    // While one of these is held the framework drags by mouse speed instead
+    // of distance (its default keys, set explicitly: it cannot be asked).
+    static constexpr auto velocitySwapModifiers = juce::ModifierKeys::ctrlAltCommandModifiers;
 
     float getOverlayAlpha() const noexcept { return overlayAlpha; }
     bool isOverlayFading() const noexcept { return overlayFading; }
@@ -98,10 +102,13 @@ private:
     bool percentScaleApplies() const;
 
     // Fine dragging: the framework measures an absolute drag from the
-    // mouse-down point with the sensitivity in force, so changing it mid-drag
-    // would make the knob jump. The drag is re-anchored at the last position
-    // instead, and the framework is handed an equivalent position.
-    bool reanchorsDrags() const;
+    // mouse-down point with the sensitivity in force, and a drag by speed
+    // from the last position it was handed; switching sensitivity or mode
+    // mid-drag would make the knob jump. The drag is re-anchored at the last
+    // position instead, and the framework is handed positions that carry on
+    // from there in whichever mode it measures.
+    bool measuresFromMouseDown() const;
+    bool dragsByDistance (juce::ModifierKeys) const;
     double mouseTravel (juce::Point<float> from, juce::Point<float> to) const;
     double proportionAt (juce::Point<float> position) const;
     juce::Point<float> frameworkDragPosition (juce::Point<float> position) const;
@@ -120,9 +127,10 @@ private:
     // call runs frees them with itself.
     std::vector<std::unique_ptr<InlineEditLabel>> labels;
 
-    juce::Point<float> dragDownPosition, dragAnchorPosition, lastDragPosition;
+    juce::Point<float> dragDownPosition, dragAnchorPosition, lastDragPosition, lastHandedPosition;
     double dragDownProportion = 0.0, dragAnchorProportion = 0.0;
     int dragPixels = normalDragPixels;
+    bool dragByDistance = true, dragReanchored = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InteractiveSlider)
 };
