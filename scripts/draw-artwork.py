@@ -7,7 +7,8 @@ still looks right when the editor rotates them; the background is drawn at
 twice the editor's size, supersampled once more and filtered down. The knob
 wells and scales, the top-bar seats and the meter window are placed from the
 editor's own layout table (editor/EditorLayout.h), so they stay under the
-controls they frame when the layout changes.
+controls they frame when the layout changes; the meter's level marks follow
+the LED thresholds of ui/LEDBar.h.
 
 Needs Debian's python3-pil and python3-numpy. Run: scripts/draw-artwork.py
 """
@@ -23,6 +24,7 @@ HERE = pathlib.Path(__file__).resolve().parent.parent
 OUT = HERE / "resources" / "images"
 FONTS = HERE / "resources" / "fonts"
 LAYOUT = HERE / "editor" / "EditorLayout.h"
+LED_METER = HERE / "ui" / "LEDBar.h"
 
 # Knob pointer sweep used for the scale ticks: the framework's default rotary
 # range, 0.8 pi either side of straight up.
@@ -156,7 +158,14 @@ def read_layout():
     return boxes, ints
 
 
+def read_led_thresholds():
+    """The LED meter's thresholds in dB, bottom LED first (ui/LEDBar.h)."""
+    found = re.search(r"thresholdsDb \{([^}]*)\}", LED_METER.read_text())
+    return [float(v.strip().rstrip("f")) for v in found.group(1).split(",")]
+
+
 BOXES, INTS = read_layout()
+LED_THRESHOLDS = read_led_thresholds()
 W, H = INTS["windowWidth"], INTS["windowHeight"]   # editor size; the picture is twice that
 SS = 4                   # drawing scale: 2 for the picture, 2 more for smoothing
 
@@ -175,6 +184,13 @@ def led_column_extent(box):
 
 def font(name, px):
     return ImageFont.truetype(str(FONTS / name), int(round(px * SS)))
+
+
+# The numbers of the knob scales and the meter's level marks share one size
+# and colour, so that both read alike at 1x.
+SCALE_NUMBER_FONT = ("MontserratBold.ttf", 7.5)
+SCALE_NUMBER = (130, 132, 136, 255)
+SCALE_TICK = (150, 152, 156, 255)
 
 
 def spaced_text(draw, centre_x, top_y, text, fnt, fill, spacing):
@@ -274,6 +290,60 @@ def knob_well(img, cx, cy, radius):
     img.alpha_composite(layer.filter(ImageFilter.GaussianBlur(0.6 * SS)))
 
 
+def mark_text(db):
+    """A threshold as its mark reads: whole dB, so the top LED's -0.5 reads 0."""
+    return str(int(round(db)))
+
+
+def mark_priority(thresholds):
+    """The order in which thresholds get a number: the two ends of the scale,
+    then the 6 dB steps a peak scale is read in, then the rest; loudest first
+    within each group."""
+    ends = {0, len(thresholds) - 1}
+
+    def rank(i):
+        group = 0 if i in ends else 1 if round(thresholds[i]) % 6 == 0 else 2
+        return group, -thresholds[i]
+    return sorted(range(len(thresholds)), key=rank)
+
+
+def meter_marks(led_box, thresholds, number_font):
+    """The level marks left of the meter window: a tick level with every LED
+    row (each LED lights at its threshold) and a number beside as many ticks
+    as can carry one legibly. Two numbers keep at least two line heights of
+    clear plate between them, so that each reads as belonging to its own tick
+    rather than as part of a column of figures; of two closer ones, the one
+    first in mark_priority keeps its number and the other only its tick.
+
+    Returns (ticks, numbers) in editor pixels: ticks as (x0, x1, y) with y the
+    middle of a 1 px line on a whole pixel row, numbers as (text, x, y) with
+    (x, y) where the text is drawn."""
+    lx0, ly0, _, _, led, gap = led_column_extent(led_box)
+    window_left = lx0 - 6
+    tick_right = math.floor(window_left - 3)
+    ascent, descent = number_font.getmetrics()
+    clearance = 2 * (ascent + descent) / SS
+
+    rows = {}
+    for i in range(len(thresholds)):
+        centre = ly0 + (len(thresholds) - 1 - i) * (led + gap) + led / 2
+        rows[i] = math.floor(centre) + 0.5
+
+    numbers = {}
+    for i in mark_priority(thresholds):
+        text = mark_text(thresholds[i])
+        l, t, r, b = (v / SS for v in number_font.getbbox(text))
+        x = round((tick_right - 6 - 3 - r) * 2) / 2
+        y = round((rows[i] - (t + b) / 2) * 2) / 2      # on a whole pixel of the 2x picture
+        ink = (x + l, y + t, x + r, y + b)
+        if all(ink[1] - other[3] >= clearance or other[1] - ink[3] >= clearance
+               for _, _, _, other in numbers.values()):
+            numbers[i] = (text, x, y, ink)
+
+    ticks = [(tick_right - (6 if i in numbers else 3), tick_right, rows[i]) for i in range(len(thresholds))]
+    return ticks, [numbers[i][:3] for i in sorted(numbers)]
+
+
 def background():
     w, h = W * SS, H * SS
     # Base: dark graphite with a faint vertical falloff and vignette.
@@ -324,7 +394,8 @@ def background():
     # legend sits under each box.
     label_font = font("MontserratBold.ttf", 9.5)
     small_font = font("MontserratBold.ttf", 7.5)
-    tick = (150, 152, 156, 255)
+    number_font = font(*SCALE_NUMBER_FONT)
+    tick = SCALE_TICK
     for name, label in (("tubeMixKnob", "TUBE"), ("tapeMixKnob", "TAPE")):
         kx, ky, ks, _ = BOXES[name]
         cx, cy = kx + ks / 2, ky + ks / 2
@@ -332,8 +403,8 @@ def background():
         scale_ticks(img, cx, cy, ks * 0.5 + 3, ks * 0.5 + 8, 21, tick, 0.9, major_every=5)
         d = ImageDraw.Draw(img)
         spaced_text(d, cx, ky + ks + 18, label, label_font, (206, 206, 208, 255), 2.4)
-        spaced_text(d, cx - ks * 0.5 + 2, ky + ks - 2, "0", small_font, (130, 132, 136, 255), 0)
-        spaced_text(d, cx + ks * 0.5 - 4, ky + ks - 2, "100", small_font, (130, 132, 136, 255), 0)
+        spaced_text(d, cx - ks * 0.5 + 2, ky + ks - 2, "0", number_font, SCALE_NUMBER, 0)
+        spaced_text(d, cx + ks * 0.5 - 4, ky + ks - 2, "100", number_font, SCALE_NUMBER, 0)
     for name, label in (("toneTiltKnob", "TONE"), ("inputGainKnob", "INPUT"), ("outputGainKnob", "OUTPUT")):
         kx, ky, ks, _ = BOXES[name]
         cx, cy = kx + ks / 2, ky + ks / 2
@@ -357,15 +428,14 @@ def background():
     spaced_text(d, (lx0 + lx1) / 2, ly0 - 22, "OUT", small_font, (150, 152, 156, 255), 1.6)
     spaced_text(d, lx0 + led / 2, ly1 + 9, "L", small_font, (110, 112, 116, 255), 0)
     spaced_text(d, lx1 - led / 2, ly1 + 9, "R", small_font, (110, 112, 116, 255), 0)
-    mark_font = font("MontserratBold.ttf", 6.5)
-    for i, mark in ((8, "0"), (6, "-7"), (5, "-12"), (3, "-24"), (0, "-50")):
-        my = ly0 + (8 - i) * (led + gap) + led / 2 - 4
-        width = d.textlength(mark, font=mark_font) / SS
-        d.text(((lx0 - 11 - width) * SS, my * SS), mark, font=mark_font, fill=(120, 122, 126, 255))
-    # Vent grille on the meter plate, level with the LED rows.
-    for i in range(9):
-        gy = ly0 + i * (led + gap) + led / 2 - 4
-        inset_panel(img, (574, gy, 618, gy + 8), 4, (6, 7, 8, 255), depth=0.9)
+    ticks, numbers = meter_marks(BOXES["ledBar"], LED_THRESHOLDS, number_font)
+    for x0, x1, y in ticks:
+        d.rectangle([x0 * SS, (y - 0.5) * SS, x1 * SS - 1, (y + 0.5) * SS - 1], fill=SCALE_TICK)
+    # A spine joins the ticks into one ruler along the window.
+    spine_x, top, bottom = ticks[0][1], ticks[-1][2], ticks[0][2]
+    d.rectangle([(spine_x - 1) * SS, (top - 0.5) * SS, spine_x * SS - 1, (bottom + 0.5) * SS - 1], fill=SCALE_TICK)
+    for text, x, y in numbers:
+        d.text((x * SS, y * SS), text, font=number_font, fill=SCALE_NUMBER)
 
     # Footer legend.
     d = ImageDraw.Draw(img)

@@ -2,9 +2,9 @@
 
 #include "editor/EditorLayout.h"
 
-// Pictures of the window for a person to look at, at 1x and 2x: closed, with
-// each panel open, and bypassed. They land in artefacts/editor/ under the
-// build folder.
+// Pictures of the window for a person to look at, at 1x and 2x: closed (the
+// meter dark), metering, with each panel open, and bypassed. They land in
+// artefacts/editor/ under the build folder.
 namespace
 {
     void writeShots (juce::Component& c, const juce::String& name)
@@ -69,6 +69,24 @@ TEST_F (EditorFixture, PaintsTheWindowInItsMainStates)
     EXPECT_LT (bypassed.getPixelAt (knobCentre.x, knobCentre.y).getBrightness(),
                closed.getPixelAt (knobCentre.x, knobCentre.y).getBrightness() * 0.5f + 0.01f);
     EXPECT_EQ (bypassed.getPixelAt (300, 30), closed.getPixelAt (300, 30));
+}
+
+// The window while audio plays: the meter lit from the levels it polls, the
+// left channel louder than the right ("closed" above shows it dark).
+TEST_F (EditorFixture, PaintsTheWindowWhileMetering)
+{
+    auto& e = open();
+    for (int tick = 0; tick < 40; ++tick)
+    {
+        processor->meterLevelDb[0] = -4.0f;
+        processor->meterLevelDb[1] = -9.0f;
+        ++processor->meterSequence;
+        e.ledBar.timerCallback();
+    }
+    ASSERT_FLOAT_EQ (e.ledBar.getBrightness (0, 6), 1.0f);
+    ASSERT_FLOAT_EQ (e.ledBar.getBrightness (1, 5), 1.0f);
+    ASSERT_FLOAT_EQ (e.ledBar.getBrightness (1, 7), 0.0f);
+    writeShots (e, "metering");
 }
 
 // G shows the advanced panel in front of the side panel, also while the side
