@@ -2,6 +2,7 @@
 
 #include "engine/MorrowvaleQORAudioProcessor.h"
 #include "state/PresetManager.h"
+#include "state/PresetReference.h"
 #include "ui/ConfirmContent.h"
 #include "ui/EmbeddedDialogHost.h"
 #include "ui/PresetNameContent.h"
@@ -246,13 +247,13 @@ void MorrowvaleQORAudioProcessorEditor::savePresetAs()
     const auto slot = audioProcessor.activeSlot();
     juce::String initialText ("My Preset");
     const auto active = slotMirror[(size_t) slot].name.trim();
-    if (active.isNotEmpty() && ! active.startsWithIgnoreCase ("Factory/"))
+    if (active.isNotEmpty() && ! PresetReference::isFactory (active))
     {
         juce::String folder, leaf;
         if (splitPresetPath (active, folder, leaf))
             initialText = leaf;
-        else if (! active.containsChar ('/'))
-            initialText = active;
+        else if (PresetReference::isLoose (active) || ! active.containsChar ('/'))
+            initialText = PresetReference::shownName (active);
     }
 
     const juce::Component::SafePointer<MorrowvaleQORAudioProcessorEditor> safeThis (this);
@@ -321,7 +322,7 @@ void MorrowvaleQORAudioProcessorEditor::commitPresetSave (const juce::String& na
     }
 
     rebuildPresetList();
-    loadPresetEntry (reference.isNotEmpty() ? reference : "User/" + name);
+    loadPresetEntry (reference.isNotEmpty() ? reference : PresetReference::forUserPreset (name));
 }
 
 void MorrowvaleQORAudioProcessorEditor::deleteSelectedPreset()
@@ -340,23 +341,26 @@ void MorrowvaleQORAudioProcessorEditor::deleteSelectedPreset()
         showNotice (deleteTitle, "No preset selected. Select a preset to delete.");
         return;
     }
-    if (reference.startsWithIgnoreCase ("Factory/"))
+    if (PresetReference::isFactory (reference))
     {
         showNotice (deleteTitle, "Factory presets cannot be deleted.");
         return;
     }
 
-    // The answer deletes the preset asked about, whatever the slots show by then.
+    // The answer deletes the file asked about, found now: whatever the slots
+    // show by then, and whatever a lookup of the name would find by then.
+    const auto file = presetManager != nullptr ? presetManager->findPresetFile (reference) : juce::File();
     const juce::Component::SafePointer<MorrowvaleQORAudioProcessorEditor> safeThis (this);
-    showConfirmDialog (deleteTitle, "Are you sure you want to permanently delete\n\"" + reference + "\"?", "Delete", "Cancel",
-                       [safeThis, reference, slot] (int result)
+    showConfirmDialog (deleteTitle, "Are you sure you want to permanently delete\n\"" + PresetReference::shownName (reference) + "\"?",
+                       "Delete", "Cancel",
+                       [safeThis, file, slot] (int result)
                        {
                            if (auto* editor = safeThis.getComponent())
-                               editor->deletePresetConfirmed (result, reference, slot);
+                               editor->deletePresetConfirmed (result, file, slot);
                        });
 }
 
-void MorrowvaleQORAudioProcessorEditor::deletePresetConfirmed (int result, const juce::String& reference, int slot)
+void MorrowvaleQORAudioProcessorEditor::deletePresetConfirmed (int result, const juce::File& file, int slot)
 {
     if (result != 1)
     {
@@ -366,7 +370,6 @@ void MorrowvaleQORAudioProcessorEditor::deletePresetConfirmed (int result, const
 
     if (presetManager != nullptr)
     {
-        const auto file = presetManager->findPresetFile (reference);
         if (file != juce::File() && file.existsAsFile())
         {
             // The slot keeps its preset and settings unless the file is gone.
@@ -383,8 +386,14 @@ void MorrowvaleQORAudioProcessorEditor::deletePresetConfirmed (int result, const
     }
 
     rebuildPresetList();
-    if (makeSlotActive (slot))
-        loadPresetEntry ("Factory/Default");
+    if (makeSlotActive (slot) && ! loadPresetEntry (PresetReference::defaultReference()) && ! loadPresetEntry ("Default"))
+    {
+        // No default to load: the slot at least stops naming the file that is gone.
+        auto& mirror = slotMirror[(size_t) slot];
+        mirror.name = findDefaultPresetEntry (presetEntries);
+        audioProcessor.setSlotPresetName (slot, mirror.name);
+        updatePresetDisplay();
+    }
     repaint();
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/MorrowvaleQORAudioProcessor.h"
 #include "state/PresetManager.h"
+#include "state/PresetReference.h"
 #include "ui/PresetCalloutContent.h"
 
 #include <algorithm>
@@ -71,16 +72,15 @@ juce::String MorrowvaleQORAudioProcessorEditor::activePresetName() const
 void MorrowvaleQORAudioProcessorEditor::updatePresetDisplay()
 {
     auto& mirror = slotMirror[(size_t) audioProcessor.activeSlot()];
-    auto name = mirror.name.trim();
-    if (name.isEmpty())
+    auto name = mirror.name;
+    if (name.trim().isEmpty())
     {
         if (! presetListBuilt)
             rebuildPresetList();
         name = mirror.name = findDefaultPresetEntry (presetEntries);
     }
 
-    juce::String folder, leaf;
-    auto shown = splitPresetPath (name, folder, leaf) ? leaf : name;
+    auto shown = PresetReference::leafName (name);
     if (mirror.dirty.load())
         shown << " *";
 
@@ -145,7 +145,7 @@ void MorrowvaleQORAudioProcessorEditor::showPresetMenu()
     rows.push_back ({ PresetListItemKind::saveAction, {}, {}, false });
     rows.push_back ({ PresetListItemKind::deleteAction, {}, {}, false });
 
-    const auto canDeleteCurrent = ! activePresetName().startsWith ("Factory/");
+    const auto canDeleteCurrent = ! PresetReference::isFactory (activePresetName());
 
     int visibleRows = 0;
     bool folderOpen = true;
@@ -348,62 +348,62 @@ void MorrowvaleQORAudioProcessorEditor::stepPreset (int direction)
     if (presetManager == nullptr || presetEntries.empty())
         return;
 
-    auto name = activePresetName().trim();
-    if (name.isEmpty())
+    // The current entry: the one spelled as the slot names it, else the one
+    // whose file that name finds (a bare name from an older version), else
+    // one spelled alike ignoring case. None: the steps start at the first.
+    auto name = activePresetName();
+    if (name.trim().isEmpty())
         name = presetEntries.front().name;
 
-    const auto found = std::find_if (presetEntries.begin(), presetEntries.end(),
-                                     [&name] (const PresetEntry& e) { return e.name.equalsIgnoreCase (name); });
-    const auto n = (int) presetEntries.size();
-    const auto k = found == presetEntries.end() ? 0 : (int) (found - presetEntries.begin());
-    const auto next = (n + k + (direction < 0 ? -1 : 1)) % n;
+    const auto indexWhere = [this] (auto&& matches)
+    {
+        const auto found = std::find_if (presetEntries.begin(), presetEntries.end(), matches);
+        return found == presetEntries.end() ? -1 : (int) (found - presetEntries.begin());
+    };
+    auto k = indexWhere ([&name] (const PresetEntry& e) { return e.name == name; });
+    if (const auto file = presetManager->findPresetFile (name); k < 0 && file.existsAsFile())
+        k = indexWhere ([this, &file] (const PresetEntry& e) { return presetManager->findPresetFile (e.name) == file; });
+    if (k < 0)
+        k = indexWhere ([&name] (const PresetEntry& e) { return e.name.equalsIgnoreCase (name); });
 
-    // Copied out of the list: the load must not read from an entry that a
-    // rebuild on the way could replace.
-    const auto reference = presetEntries[(size_t) next].name;
-    loadPresetEntry (reference);
+    // An entry that does not load is passed over, so every press makes
+    // progress; once around the list at most, never back onto the current
+    // preset (that would only drop its changes). The references are copied
+    // first: a rebuild on the way must not change what is tried.
+    const auto n = (int) presetEntries.size();
+    const auto tries = k < 0 || n == 1 ? n : n - 1;
+    k = std::max (k, 0);
+    std::vector<juce::String> order;
+    for (int i = 1; i <= tries; ++i)
+        order.push_back (presetEntries[(size_t) ((k + (direction < 0 ? n - i : i)) % n)].name);
+
+    for (const auto& reference : order)
+        if (loadPresetEntry (reference))
+            return;
 }
 
-void MorrowvaleQORAudioProcessorEditor::loadPresetEntry (const juce::String& reference)
+bool MorrowvaleQORAudioProcessorEditor::loadPresetEntry (const juce::String& reference)
 {
     if (presetManager == nullptr)
-        return;
+        return false;
 
-    auto ref = reference.trim();
-    if (ref.isEmpty())
+    // The reference as the list spelled it: white space and dots can be
+    // part of a file's name. Only an empty one stands for the default.
+    auto ref = reference;
+    if (ref.trim().isEmpty())
     {
         if (! presetListBuilt)
             rebuildPresetList();
         ref = findDefaultPresetEntry (presetEntries);
     }
 
-    auto file = presetManager->findPresetFile (ref);
-    for (const juce::String fallback : { "Factory/Default", "Default" })
-    {
-        if (isUsablePresetFile (file) || ref.equalsIgnoreCase (fallback))
-            continue;
-        const auto candidate = presetManager->findPresetFile (fallback);
-        if (isUsablePresetFile (candidate))
-        {
-            ref = fallback;
-            file = candidate;
-        }
-    }
+    // A file that is gone changes nothing, like one that does not load.
+    const auto file = presetManager->findPresetFile (ref);
+    if (! isUsablePresetFile (file))
+        return false;
 
     const auto slot = audioProcessor.activeSlot();
     auto& mirror = slotMirror[(size_t) slot];
-
-    if (! isUsablePresetFile (file))
-    {
-        // Nothing to load: only the name falls back to the list's default.
-        mirror.name = findDefaultPresetEntry (presetEntries);
-        audioProcessor.setSlotPresetName (slot, mirror.name);
-        updatePresetDisplay();
-        updateClipModeButton();
-        updateAdvancedButtons();
-        repaint();
-        return;
-    }
 
     if (presetCallout != nullptr)
         closePresetMenu();
@@ -414,7 +414,12 @@ void MorrowvaleQORAudioProcessorEditor::loadPresetEntry (const juce::String& ref
     // than restored afterwards, so no block runs un-bypassed and the host
     // never sees it go off and on again.
     if (! presetManager->loadPresetFile (file, ParamIds::bypassOn))
-        return;   // damaged or unreadable: the settings did not change, so neither does the name
+        return false;   // damaged or unreadable: the settings did not change, so neither does the name
+
+    // White space around a reference is dropped from the slot's name
+    // unless it belongs to the file's name.
+    if (const auto trimmed = ref.trim(); trimmed != ref && presetManager->findPresetFile (trimmed) == file)
+        ref = trimmed;
 
     mirror.name = ref;
     audioProcessor.setSlotPresetName (slot, ref);
@@ -437,6 +442,7 @@ void MorrowvaleQORAudioProcessorEditor::loadPresetEntry (const juce::String& ref
     updateClipModeButton();
     updateAdvancedButtons();
     updatePresetDisplay();
+    return true;
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "editor/StateClipboard.h"
 #include "engine/MorrowvaleQORAudioProcessor.h"
+#include "state/PresetReference.h"
 #include "ui/KelStateMenu.h"
 
 //==============================================================================
@@ -25,7 +26,7 @@ void MorrowvaleQORAudioProcessorEditor::refreshSlotState (int slot)
             rebuildPresetList();
         mirror.name = findDefaultPresetEntry (presetEntries).trim();
         if (mirror.name.isEmpty())
-            mirror.name = "Factory/Default";
+            mirror.name = PresetReference::defaultReference();
         audioProcessor.setSlotPresetName (slot, mirror.name);
     }
 
@@ -234,8 +235,8 @@ bool MorrowvaleQORAudioProcessorEditor::copySlotToClipboard (int slot)
     auto& clipboard = getStateClipboard();
     const juce::ScopedLock lock (clipboard.clipboardLock);
     clipboard.blob = std::move (blob);
-    const auto name = audioProcessor.getSlotPresetName (slot).trim();
-    clipboard.presetName = name.isNotEmpty() ? name : juce::String ("Factory/Default");
+    const auto name = audioProcessor.getSlotPresetName (slot);
+    clipboard.presetName = name.trim().isNotEmpty() ? name : PresetReference::defaultReference();
     clipboard.dirty = audioProcessor.slotDirty[(size_t) slot].load();
     clipboard.hasBaseline = audioProcessor.slotHasBaseline[(size_t) slot].load();
     audioProcessor.getSlotBaseline (slot, clipboard.baseline);
@@ -254,7 +255,7 @@ bool MorrowvaleQORAudioProcessorEditor::pasteSlotFromClipboard (int slot)
     if (! audioProcessor.storeBlobInSlot (slot, contents.blob))
         return false;
 
-    audioProcessor.setSlotMeta (slot, contents.presetName.isNotEmpty() ? contents.presetName : juce::String ("Factory/Default"),
+    audioProcessor.setSlotMeta (slot, contents.presetName.isNotEmpty() ? contents.presetName : PresetReference::defaultReference(),
                                 contents.dirty, contents.hasBaseline, contents.baseline);
     syncSlotFromProcessor (slot);
     return true;

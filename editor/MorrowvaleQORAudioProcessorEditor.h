@@ -103,7 +103,7 @@ public:
     void togglePresetMenu();
     void showPresetMenu();
     void stepPreset (int direction);   // -1: "<", +1: ">"
-    void loadPresetEntry (const juce::String& reference);
+    bool loadPresetEntry (const juce::String& reference);   // true when the file was read and applied
     void closePresetMenu();   // message thread only
     void clearMenuHoverLock();
     void stopPresetBarHover();
@@ -152,7 +152,7 @@ public:
     void confirmPresetOverwrite (int result, const juce::String& text, int slot);
     void commitPresetSave (const juce::String& name, int slot);
     void deleteSelectedPreset();
-    void deletePresetConfirmed (int result, const juce::String& reference, int slot);
+    void deletePresetConfirmed (int result, const juce::File& file, int slot);
     static std::pair<juce::String, juce::String> saveFailureNotice (int code);
 
     // The flows' two disk operations; tests replace them to fail the way a

@@ -2,14 +2,13 @@
 
 #include "state/PresetManager.h"
 #include "state/PresetPaths.h"
+#include "state/PresetReference.h"
 
 #include <algorithm>
 #include <unordered_set>
 
 namespace
 {
-    const juce::String factoryDefault ("Factory/Default");
-
     bool naturalLess (const juce::String& a, const juce::String& b)
     {
         return a.compareNatural (b) < 0;
@@ -20,24 +19,12 @@ namespace
         return naturalLess (a.toLowerCase(), b.toLowerCase());
     }
 
+    // A loose preset sorts by its name, among the bare names older
+    // versions listed it by.
     bool byName (const PresetEntry& a, const PresetEntry& b)
     {
-        return naturalLess (a.name, b.name);
-    }
-
-    // A preset file's reference: its path relative to `base` without the
-    // ".kel" extension. An extension in any other letter case stays, and
-    // lookup resolves such a reference to this very file. So does an
-    // extension whose stem itself ends in ".kel": lookup strips one
-    // extension, and would otherwise take the stem's for the file's.
-    juce::String referenceFor (const juce::File& file, const juce::File& base)
-    {
-        const auto relative = file.getRelativePathFrom (base).replaceCharacter ('\\', '/');
-        if (! relative.endsWith (".kel"))
-            return relative;
-
-        const auto stem = relative.dropLastCharacters (4);
-        return PresetPaths::hasPresetExtension (stem) ? relative : stem;
+        const auto aKey = PresetReference::shownName (a.name), bKey = PresetReference::shownName (b.name);
+        return aKey != bKey ? naturalLess (aKey, bKey) : naturalLess (a.name, b.name);
     }
 }
 
@@ -45,8 +32,8 @@ bool presetEntryLess (const PresetEntry& a, const PresetEntry& b, bool factoryDe
 {
     if (factoryDefaultFirst)
     {
-        const auto aIsDefault = a.name.equalsIgnoreCase (factoryDefault);
-        const auto bIsDefault = b.name.equalsIgnoreCase (factoryDefault);
+        const auto aIsDefault = a.name.equalsIgnoreCase (PresetReference::defaultReference());
+        const auto bIsDefault = b.name.equalsIgnoreCase (PresetReference::defaultReference());
         if (aIsDefault != bIsDefault)
             return aIsDefault;
     }
@@ -74,7 +61,7 @@ void PresetList::rebuildPresetList()
     presetEntries.reserve (names.size());
     for (const auto& name : names)
         if (kept.insert (name).second)
-            presetEntries.push_back ({ name, name, name.startsWith ("Factory/") });
+            presetEntries.push_back ({ name, PresetReference::shownName (name), PresetReference::isFactory (name) });
 
     std::sort (presetEntries.begin(), presetEntries.end(), byName);
     presetListBuilt = true;
@@ -119,7 +106,7 @@ juce::File PresetList::presetScanRoot (const PresetManager* manager)
         return {};
     if (manager->presetRoot.isDirectory())
         return manager->presetRoot;
-    return manager->findPresetFile (factoryDefault).getParentDirectory();
+    return manager->findPresetFile (PresetReference::defaultReference()).getParentDirectory();
 }
 
 void PresetList::scanPresetFolder (const juce::File& folder, const juce::File& base, std::vector<juce::String>& names)
@@ -130,28 +117,19 @@ void PresetList::scanPresetFolder (const juce::File& folder, const juce::File& b
     const auto files = PresetPaths::findPresetFiles (folder, true);
     names.reserve (names.size() + (size_t) files.size());
     for (const auto& file : files)
-        names.push_back (referenceFor (file, base));
+        names.push_back (PresetReference::forFile (file, base));
 }
 
 bool PresetList::splitPresetPath (const juce::String& reference, juce::String& folder, juce::String& leaf)
 {
-    folder = {};
-    leaf = {};
-
-    const auto firstSlash = reference.indexOfChar ('/');
-    if (firstSlash <= 0 || firstSlash == reference.length() - 1)
-        return false;
-
-    folder = reference.substring (0, firstSlash);
-    leaf = reference.fromLastOccurrenceOf ("/", false, false);
-    return folder.isNotEmpty() && leaf.isNotEmpty();
+    return PresetReference::split (reference, folder, leaf);
 }
 
 juce::String PresetList::findDefaultPresetEntry (const std::vector<PresetEntry>& entries)
 {
-    for (const auto& wanted : { factoryDefault, juce::String ("Default") })
+    for (const auto& wanted : { PresetReference::defaultReference(), juce::String ("Default") })
         for (const auto& entry : entries)
-            if (entry.name.equalsIgnoreCase (wanted))
+            if (entry.name.equalsIgnoreCase (wanted) || (PresetReference::isLoose (entry.name) && entry.displayName.equalsIgnoreCase (wanted)))
                 return entry.name;
 
     return entries.empty() ? juce::String ("Default") : entries.front().name;

@@ -10,9 +10,9 @@ class PresetManager;
 // One preset of the editor's list.
 struct PresetEntry
 {
-    juce::String name;          // the preset reference, e.g. "Factory/Default"
-    juce::String displayName;   // the whole reference in the flat list, the leaf inside a folder group
-    bool isFactory = false;     // the reference starts with "Factory/"
+    juce::String name;          // the preset reference, e.g. "Factory/Default" or "./Warm"
+    juce::String displayName;   // in the flat list the reference as shown, inside a folder group the leaf
+    bool isFactory = false;     // a factory preset (PresetReference::isFactory)
 };
 
 // The list split by first folder, as the preset menu shows it. Folder keys
@@ -47,9 +47,7 @@ public:
     // relative to `base`.
     static void scanPresetFolder (const juce::File& folder, const juce::File& base, std::vector<juce::String>& names);
 
-    // True when `reference` splits into a non-empty first folder and a
-    // non-empty leaf (the part after the last "/"); folders in between are
-    // dropped.
+    // PresetReference::split.
     static bool splitPresetPath (const juce::String& reference, juce::String& folder, juce::String& leaf);
 
     // The entry that stands in for a missing preset name; never empty.

@@ -4,6 +4,7 @@
 
 #include "engine/DspState.h"
 #include "engine/ParameterIds.h"
+#include "state/PresetReference.h"
 
 #include <array>
 #include <atomic>
@@ -148,7 +149,7 @@ private:
     void processBypassPath (const DspParameters&, const DspBlock&);
     void updateMeters (int activeChannels, const juce::AudioBuffer<float>&, int numSamples);
 
-    static juce::String defaultPresetReference() { return "Factory/Default"; }
+    static juce::String defaultPresetReference() { return PresetReference::defaultReference(); }
     // Longer than any preset reference the library can hold; a longer name
     // is not looked up at all.
     static constexpr int maxSlotNameLength = 1024;

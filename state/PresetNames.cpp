@@ -1,6 +1,7 @@
 #include "state/PresetManager.h"
 
 #include "state/PresetPaths.h"
+#include "state/PresetReference.h"
 
 // Preset names and the lookup of a preset reference.
 
@@ -29,21 +30,6 @@ namespace
     juce::String withoutPresetExtension (const juce::String& text)
     {
         return text.endsWithIgnoreCase (".kel") ? text.dropLastCharacters (4) : text;
-    }
-
-    // A reference's file path as written: white space counts as surrounding
-    // only before a leading "/" and after an extension.
-    juce::String fileNameAsWritten (const juce::String& reference)
-    {
-        auto written = reference.replaceCharacter ('\\', '/');
-        if (written.trimStart().startsWithChar ('/'))
-            written = written.trimStart();
-        while (written.startsWithChar ('/'))
-            written = written.substring (1);
-
-        if (PresetPaths::hasPresetExtension (written.trimEnd()))
-            return written.trimEnd();
-        return written + ".kel";
     }
 }
 
@@ -89,30 +75,22 @@ juce::String PresetManager::sanitisePresetName (const juce::String& name)
 
 juce::File PresetManager::findPresetFile (const juce::String& reference) const
 {
-    auto text = reference.trim().replaceCharacter ('\\', '/');
-    if (text.isEmpty())
-        return {};
-    text = withoutPresetExtension (text).trim();
-    while (text.startsWithChar ('/'))
-        text = text.substring (1);
-    if (text.contains ("..") || text.containsChar (':'))
+    bool bare = false;
+    const auto paths = PresetReference::candidatePaths (reference, bare);
+    if (paths.isEmpty())
         return {};
 
-    // The preset list names a file whose extension is written in another
-    // letter case, or whose name starts or ends with white space, by a
-    // reference that keeps that spelling. Where the file system tells such
-    // names apart only the spelling as written names the listed file, so it
-    // is tried first in every place.
-    const auto relative = text + ".kel";
-    juce::StringArray fileNames { fileNameAsWritten (reference) };
-    fileNames.addIfNotAlreadyThere (relative);
-
-    const auto existingIn = [&fileNames] (const juce::File& root, const juce::String& folder)
+    // Every reading must stay inside the folder it is read under; a
+    // reference that would leave it names nothing, unless the spelling as
+    // written is itself a file inside.
+    const auto existingIn = [&paths] (const juce::File& root, const juce::String& folder, bool& escapes)
     {
-        for (const auto& fileName : fileNames)
+        for (const auto& path : paths)
         {
-            const auto candidate = PresetPaths::childInside (root, folder + fileName);
-            if (candidate.existsAsFile())
+            const auto candidate = PresetPaths::childInside (root, folder + path);
+            if (candidate == juce::File())
+                escapes = true;
+            else if (candidate.existsAsFile())
                 return candidate;
         }
         return juce::File();
@@ -121,26 +99,23 @@ juce::File PresetManager::findPresetFile (const juce::String& reference) const
     juce::Array<juce::File> roots { presetRoot };
     roots.addArray (findLegacyPresetRoots());
 
-    if (! text.containsChar ('/'))
+    bool escapes = false;
+    for (const auto& root : roots)
     {
-        // A bare name: a user preset first, then a loose preset in the root,
-        // then the same two places in each legacy root.
-        for (const auto& root : roots)
-            for (const auto* folder : { "User/", "" })
-                if (const auto found = existingIn (root, folder); found != juce::File())
-                    return found;
-
-        return PresetPaths::childInside (presetRoot, relative);
+        // A bare name: a user preset first, then a loose preset in the
+        // root, then the same two places in each legacy root.
+        for (const auto* folder : { "User/", "" })
+        {
+            if (! bare && *folder != 0)
+                continue;
+            if (const auto found = existingIn (root, folder, escapes); found != juce::File())
+                return found;
+        }
     }
 
-    const auto candidate = PresetPaths::childInside (presetRoot, relative);
-    if (candidate == juce::File())
-        return candidate;
-
-    for (const auto& root : roots)
-        if (const auto found = existingIn (root, {}); found != juce::File())
-            return found;
-    return candidate;
+    if (escapes)
+        return {};
+    return PresetPaths::childInside (presetRoot, paths[paths.size() - 1]);
 }
 
 juce::File PresetManager::userPresetFile (const juce::String& name) const
@@ -148,5 +123,5 @@ juce::File PresetManager::userPresetFile (const juce::String& name) const
     const auto cleaned = sanitisePresetName (name);
     if (cleaned.isEmpty())
         return {};
-    return PresetPaths::childInside (presetRoot, "User/" + cleaned + ".kel");
+    return PresetPaths::childInside (presetRoot, PresetReference::forUserPreset (cleaned) + ".kel");
 }

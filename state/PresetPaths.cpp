@@ -8,7 +8,11 @@ namespace PresetPaths
             return {};
 
         auto result = base;
-        for (const auto& component : juce::StringArray::fromTokens (relativePath, "/", ""))
+        // Split at "/" and at the system's own separator: on Linux a
+        // backslash is an ordinary character of a file name.
+        juce::String separators ("/");
+        separators += juce::File::getSeparatorString();
+        for (const auto& component : juce::StringArray::fromTokens (relativePath, separators, ""))
         {
             if (component.isEmpty() || component == ".")
                 continue;

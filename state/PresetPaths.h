@@ -6,8 +6,9 @@
 // inside the folder it was formed under.
 namespace PresetPaths
 {
-    // `base` followed by the "/"-separated components of `relativePath`, one
-    // at a time. Empty and "." components are ignored; a ".." component or one
+    // `base` followed by the components of `relativePath`, one at a time,
+    // separated by "/" (and by the system's own separator where that is
+    // another character). Empty and "." components are ignored; a ".." component or one
     // that starts with "~" (an absolute path to the framework on POSIX) gives
     // the empty File, and so does a result that does not lie inside `base`.
     juce::File childInside (const juce::File& base, const juce::String& relativePath);

@@ -1,6 +1,7 @@
 #include "state/PresetManager.h"
 
 #include "state/PresetPaths.h"
+#include "state/PresetReference.h"
 #include "state/TemporaryFileWrite.h"
 
 // Saving the live parameters as a user preset.
@@ -29,7 +30,7 @@ PresetResult PresetManager::saveUserPreset (const juce::String& name, juce::Stri
     if (presetRoot == juce::File())
         return failure (PresetResult::folderError, folderErrorText);
 
-    const auto reference = "User/" + cleaned;
+    const auto reference = PresetReference::forUserPreset (cleaned);
     const auto target = resolvePresetPath (reference);
     if (target == juce::File())
         return failure (PresetResult::invalidName, "Invalid user preset path.");
@@ -58,8 +59,9 @@ juce::File PresetManager::resolvePresetPath (const juce::String& reference) cons
     while (text.startsWithChar ('/'))
         text = text.substring (1);
 
-    if (text.contains ("..") || text.containsChar (':'))
-        return {};
+    // Only the factory and user folders take a saved preset. Dots inside a
+    // name are part of it; a path step that would leave the folder gives
+    // the empty File.
     if (! text.startsWithIgnoreCase ("Factory/") && ! text.startsWithIgnoreCase ("User/"))
         return {};
 

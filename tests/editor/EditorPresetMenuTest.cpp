@@ -99,10 +99,11 @@ TEST_F (PresetMenuFixture, MenuHeightFollowsFoldedFoldersAndAnEmptyLibrary)
         EXPECT_EQ (rowTexts (*content), (std::vector<juce::String> { "[USER PRESETS]", "Default", "--", "save", "delete" }));
         EXPECT_EQ (content->getHeight(), 148);
 
-        // Stepping has nothing to go to; a load finds no file and only names the slot.
+        // Stepping has nothing to go to; a load finds no file and changes nothing.
+        const auto name = processor->getSlotPresetName (0);
         e.stepPreset (1);
-        e.loadPresetEntry ("User/Nothing");
-        EXPECT_EQ (processor->getSlotPresetName (0), "Default");
+        EXPECT_FALSE (e.loadPresetEntry ("User/Nothing"));
+        EXPECT_EQ (processor->getSlotPresetName (0), name);
         EXPECT_EQ (e.presetDisplay.getButtonText(), " Default ");
         e.closePresetMenu();
         editor.reset();
@@ -221,9 +222,8 @@ TEST_F (PresetMenuFixture, LoadingWhileBypassedKeepsBypassAndTellsTheHostNothing
     }
 }
 
-// A listed preset that exists but does not read is not shown as loaded: the
-// settings, the name, the baseline and the dirty mark stay. A reference that
-// resolves to no file falls back to the factory default.
+// A listed preset that does not read, or whose file is gone, is not shown as
+// loaded: the settings, the name, the baseline and the dirty mark stay.
 TEST_F (PresetMenuFixture, DamagedOrMissingPresetFiles)
 {
     ScopedPresetFiles files (root());
@@ -239,7 +239,8 @@ TEST_F (PresetMenuFixture, DamagedOrMissingPresetFiles)
     ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetDisplay.getButtonText() == " Vox Presence * "; }, 1000));
     const auto baseline = e.slotMirror[0].baselines;
 
-    for (const juce::String reference : { "User/Broken", "User/Not Xml" })
+    // A file deleted since the list was built changes nothing either.
+    for (const juce::String reference : { "User/Broken", "User/Not Xml", "User/Gone Since" })
     {
         SCOPED_TRACE (reference);
         e.loadPresetEntry (reference);
@@ -251,12 +252,6 @@ TEST_F (PresetMenuFixture, DamagedOrMissingPresetFiles)
         EXPECT_TRUE (processor->slotDirty[0].load());
         EXPECT_EQ (e.presetDisplay.getButtonText(), " Vox Presence * ");
     }
-
-    // Deleted since the list was built: the factory default loads instead.
-    e.loadPresetEntry ("User/Gone Since");
-    EXPECT_EQ (processor->getSlotPresetName (0), "Factory/Default");
-    EXPECT_NEAR (value (ParamIds::tubeMix), expectedTubeMix ("Factory/Default"), 1.0e-3f);
-    EXPECT_EQ (e.presetDisplay.getButtonText(), " Default ");
 }
 
 // User presets in nested folders, the same leaf twice, odd names, an
@@ -353,4 +348,73 @@ TEST_F (PresetMenuFixture, LateMenuCallbacksDoNothing)
     EXPECT_EQ (processor->getSlotPresetName (0), "Factory/Default");
     QorUiTest::pump (20);
     EXPECT_EQ (box.getComponent(), nullptr);
+}
+
+// Stepping passes over presets that do not load, one or several in a row,
+// in either direction, without writing anything for them. When no entry at
+// all loads, a press goes once around the list and stops, changing nothing.
+TEST_F (PresetMenuFixture, SteppingPassesOverPresetsThatDoNotLoad)
+{
+    // Damages factory files for the test and puts their bytes back after.
+    struct DamagedFiles
+    {
+        void damage (const juce::File& file)
+        {
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE (file.loadFileAsData (bytes));
+            kept.push_back ({ file, bytes });
+            ASSERT_TRUE (file.replaceWithText ("<QORParamsV3_RESET><PARAM id=\"tubeMix\" val"));
+        }
+        ~DamagedFiles()
+        {
+            for (const auto& [file, bytes] : kept)
+                file.replaceWithData (bytes.getData(), bytes.getSize());
+        }
+        std::vector<std::pair<juce::File, juce::MemoryBlock>> kept;
+    };
+
+    struct Case { std::vector<const char*> damaged; int direction; const char* to; };
+    const Case cases[] = {
+        { { "Drums Big Rooms" }, 1, "Factory/Drums Bigger Kick" },
+        { { "Drums Big Rooms", "Drums Bigger Kick" }, 1, "Factory/Drums Crunchy Rooms" },
+        { { "Bass Presence", "Bass Mr Crunchy" }, -1, "Factory/Bass Huge Low End" },
+    };
+
+    auto& e = open();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.to);
+        DamagedFiles damaged;
+        for (const auto* leaf : c.damaged)
+            damaged.damage (root().getChildFile ("Factory").getChildFile (juce::String (leaf) + ".kel"));
+
+        e.loadPresetEntry ("Factory/Default");
+        for (int press = 0; press < 2; ++press)   // every press makes progress
+        {
+            setReal (ParamIds::tubeMix, 3.0f);
+            e.stepPreset (c.direction);
+            EXPECT_EQ (processor->getSlotPresetName (0), c.to);
+            EXPECT_NEAR (value (ParamIds::tubeMix), expectedTubeMix (c.to), 1.0e-3f);
+            e.loadPresetEntry ("Factory/Default");
+        }
+    }
+
+    // Every entry damaged.
+    DamagedFiles damaged;
+    for (const auto& entry : e.presetEntries)
+        damaged.damage (manager().findPresetFile (entry.name));
+    juce::StringArray before;
+    for (const auto& [file, bytes] : damaged.kept)
+        before.add (file.loadFileAsString());
+
+    setReal (ParamIds::tubeMix, 3.0f);
+    const auto name = processor->getSlotPresetName (0);
+    for (const auto direction : { 1, -1 })
+    {
+        e.stepPreset (direction);
+        EXPECT_EQ (processor->getSlotPresetName (0), name);
+        EXPECT_FLOAT_EQ (value (ParamIds::tubeMix), 3.0f);
+    }
+    for (size_t i = 0; i < damaged.kept.size(); ++i)
+        EXPECT_EQ (damaged.kept[i].first.loadFileAsString(), before[(int) i]);
 }

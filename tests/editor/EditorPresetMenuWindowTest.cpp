@@ -1,5 +1,7 @@
 #include "tests/editor/PresetMenuSupport.h"
 
+#include "engine/ParameterIds.h"
+
 // The preset menu in a real window, driven through the window's own mouse
 // handling (these need an X server: run them through scripts/with-xvfb.sh).
 // A callout dismisses itself while no window of the process has the X
@@ -35,30 +37,11 @@ namespace
             ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.isShowing(); }, 2000));
             e.grabKeyboardFocus();
             ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.hasKeyboardFocus (true); }, 2000));
-            wireBar (e);
         }
-
-        // The bar's clicks reach the menu through the window's button
-        // handling; until that handling knows the bar, the test does what
-        // it will do, once per click and only when nothing else acted.
-        void wireBar (MorrowvaleQORAudioProcessorEditor& e)
-        {
-            e.presetDisplay.onClick = [this, &e] { if (unchanged (e)) e.togglePresetMenu(); };
-            e.prevPresetButton.onClick = [this, &e] { if (unchanged (e)) e.stepPreset (-1); };
-            e.nextPresetButton.onClick = [this, &e] { if (unchanged (e)) e.stepPreset (1); };
-        }
-
-        juce::String snapshot (MorrowvaleQORAudioProcessorEditor& e)
-        {
-            return juce::String::toHexString ((juce::pointer_sized_int) e.presetCallout.getComponent()) + "|"
-                   + juce::String (e.menuReopenBlockedUntil) + "|" + e.slotMirror[0].name;
-        }
-        bool unchanged (MorrowvaleQORAudioProcessorEditor& e) { return snapshot (e) == beforeClick; }
 
         // A left click as the system delivers it, at a point of `window`.
         void click (MorrowvaleQORAudioProcessorEditor& window, juce::Point<int> at)
         {
-            beforeClick = snapshot (window);
             auto* peer = window.getPeer();
             ASSERT_NE (peer, nullptr);
             juce::Desktop::setMousePosition (window.localPointToGlobal (at));
@@ -83,7 +66,35 @@ namespace
             return box != nullptr && box->isShowing() && box->getAlpha() >= 0.999f;
         }
 
-        juce::String beforeClick;
+        // Opens the menu with a click on the display and clicks the
+        // `occurrence`-th preset row showing `text`, scrolled into view
+        // first; false when there is no such row.
+        bool chooseRow (MorrowvaleQORAudioProcessorEditor& e, const juce::String& text, int occurrence = 0)
+        {
+            click (e, centreOf (e, e.presetDisplay));
+            if (! QorUiTest::pumpUntil ([&] { return menuUp (e); }, 1000))
+                return false;
+            auto* content = openContent (e);
+            if (content == nullptr)
+                return false;
+
+            const auto& rows = content->getVisibleRows();
+            for (size_t i = 0; i < rows.size(); ++i)
+            {
+                if (rows[i].kind != Kind::preset || rows[i].text != text || occurrence-- > 0)
+                    continue;
+                auto& list = content->getListBox();
+                list.scrollToEnsureRowIsOnscreen ((int) i);
+                QorUiTest::pump (10);
+                click (e, e.getLocalPoint (&list, list.getRowPosition ((int) i, true).getCentre()));
+                return QorUiTest::pumpUntil ([&] { return e.presetCallout.getComponent() == nullptr; }, 1000);
+            }
+            e.closePresetMenu();
+            return false;
+        }
+
+        float tubeMix() { auto& p = param (ParamIds::tubeMix); return p.convertFrom0to1 (p.getValue()); }
+
         std::vector<juce::Component*> onDesktop;
         std::unique_ptr<MorrowvaleQORAudioProcessor> otherProcessor;
         std::unique_ptr<MorrowvaleQORAudioProcessorEditor> other;
@@ -195,4 +206,94 @@ TEST_F (PresetMenuWindow, ClickInAnotherWindowClosesTheMenuAndStillActs)
     click (e, centreOf (e, e.nextPresetButton));
     EXPECT_EQ (processor->getSlotPresetName (0), "Factory/Drums Big Rooms");
     EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return other->presetCallout.getComponent() == nullptr; }, 1000));
+}
+
+// The bar's own buttons drive the menu and stepping: ">" and "<" step from
+// the current preset, a click on the display opens the menu and a second
+// one closes it.
+TEST_F (PresetMenuWindow, TheBarButtonsStepAndOpenTheMenu)
+{
+    auto& e = *editor;
+    click (e, centreOf (e, e.nextPresetButton));
+    EXPECT_EQ (processor->getSlotPresetName (0), "Factory/Drums Big Rooms");
+    click (e, centreOf (e, e.nextPresetButton));
+    EXPECT_EQ (processor->getSlotPresetName (0), "Factory/Drums Bigger Kick");
+    click (e, centreOf (e, e.prevPresetButton));
+    click (e, centreOf (e, e.prevPresetButton));
+    click (e, centreOf (e, e.prevPresetButton));
+    EXPECT_EQ (processor->getSlotPresetName (0), "Factory/Bass Presence");
+    EXPECT_EQ (e.presetDisplay.getButtonText(), " Bass Presence ");
+
+    click (e, centreOf (e, e.presetDisplay));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return menuUp (e); }, 1000));
+    click (e, centreOf (e, e.presetDisplay));
+    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetCallout.getComponent() == nullptr; }, 1000));
+}
+
+// A file name is not a path: a colon, dots inside, a backslash (an ordinary
+// character on Linux) or white space at either end are part of the name.
+// The row and ">" onto it load that very file over the live settings.
+TEST_F (PresetMenuWindow, OddFileNamesLoadTheirOwnFileFromTheMenuAndByStepping)
+{
+    ScopedPresetFiles files (processor->presetManager->presetRoot);
+    struct Case { const char* path; const char* row; float tubeMix; };
+    const Case cases[] = {
+        { "User/Mix: Bright.kel", "Mix: Bright", 21.0f },
+        { "User/Lead...Soft.kel", "Lead...Soft", 22.0f },
+        { "User/Back\\slash.kel", "Back\\slash", 23.0f },
+        { "User/ Outer .kel", " Outer ", 24.0f },
+    };
+    for (const auto& c : cases)
+        files.writePreset (c.path, c.tubeMix);
+
+    auto& e = *editor;
+    e.folderOpenState["Factory"] = false;
+    e.rebuildPresetList();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+        setReal (ParamIds::tubeMix, 3.0f);
+        if (! chooseRow (e, c.row))
+        {
+            ADD_FAILURE() << "no row " << c.row;
+            continue;
+        }
+        EXPECT_NEAR (tubeMix(), c.tubeMix, 1.0e-3f);
+        EXPECT_EQ (e.presetDisplay.getButtonText(), " " + juce::String (c.row) + " ");
+
+        // ">" from the entry before it lands on it.
+        const auto& entries = e.presetEntries;
+        const auto at = std::find_if (entries.begin(), entries.end(),
+                                      [&] (const PresetEntry& entry) { return entry.name == processor->getSlotPresetName (0); });
+        ASSERT_NE (at, entries.end());
+        ASSERT_NE (at, entries.begin());
+        e.loadPresetEntry ((at - 1)->name);
+        setReal (ParamIds::tubeMix, 3.0f);
+        click (e, centreOf (e, e.nextPresetButton));
+        EXPECT_NEAR (tubeMix(), c.tubeMix, 1.0e-3f);
+        EXPECT_EQ (e.presetDisplay.getButtonText(), " " + juce::String (c.row) + " ");
+    }
+}
+
+// The same name loose in the root and in the user folder: each row loads
+// its own file.
+TEST_F (PresetMenuWindow, SameNameInTheRootAndTheUserFolderLoadsEachOwnFile)
+{
+    ScopedPresetFiles files (processor->presetManager->presetRoot);
+    files.writePreset ("Warm.kel", 31.0f);
+    files.writePreset ("User/Warm.kel", 32.0f);
+
+    auto& e = *editor;
+    e.folderOpenState["Factory"] = false;
+    e.rebuildPresetList();
+
+    // The user folder's group comes first, the loose presets last.
+    const std::pair<int, float> rows[] = { { 1, 31.0f }, { 0, 32.0f }, { 1, 31.0f } };
+    for (const auto& [occurrence, value] : rows)
+    {
+        setReal (ParamIds::tubeMix, 3.0f);
+        ASSERT_TRUE (chooseRow (e, "Warm", occurrence));
+        EXPECT_NEAR (tubeMix(), value, 1.0e-3f) << occurrence;
+    }
 }

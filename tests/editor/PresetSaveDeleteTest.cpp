@@ -1,4 +1,5 @@
 #include "tests/editor/PresetFlowFixture.h"
+#include "tests/editor/PresetMenuSupport.h"
 #include "tests/ui/DialogTestSupport.h"
 
 // The preset save and delete flows, headless: the dialogs are answered the
@@ -337,4 +338,74 @@ TEST_F (PresetFlowFixture, DeleteThatDoesNotHappenIsNotReportedAsDone)
         EXPECT_TRUE (listed (e, c.reference));
     }
     EXPECT_TRUE (root().getChildFile ("User/Link.kel").isSymbolicLink());
+}
+
+// The same name loose in the root and in the user folder: deleting after
+// choosing one row removes exactly that row's file; the other stays byte
+// for byte, with its row. The file is the one current when the question is
+// asked, whatever appears by the answer.
+TEST_F (PresetFlowFixture, DeleteRemovesTheFileOfTheChosenRowOnly)
+{
+    struct Case { const char* gone; const char* kept; int occurrence; };
+    const Case cases[] = {
+        { "Warm.kel", "User/Warm.kel", 1 },   // the loose row, listed after the user folder
+        { "User/Warm.kel", "Warm.kel", 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.gone);
+        clearLibrary();
+        writeUserPreset ("Warm", 41.0f);
+        writeUserPreset ("User/Warm", 42.0f);
+        const auto gone = root().getChildFile (c.gone);
+        const auto kept = root().getChildFile (c.kept);
+        juce::MemoryBlock keptBytes;
+        ASSERT_TRUE (kept.loadFileAsData (keptBytes));
+
+        auto& e = open();
+        e.togglePresetMenu();
+        auto* content = PresetMenuTest::openContent (e);
+        ASSERT_NE (content, nullptr);
+        int row = -1;
+        auto occurrence = c.occurrence;
+        const auto& rows = content->getVisibleRows();
+        for (size_t i = 0; i < rows.size() && row < 0; ++i)
+            if (rows[i].kind == PresetMenuTest::Kind::preset && rows[i].text == "Warm" && occurrence-- == 0)
+                row = (int) i;
+        ASSERT_GE (row, 0);
+        PresetMenuTest::clickRow (*content, row);
+        EXPECT_NEAR (real (ParamIds::tubeMix), c.occurrence == 1 ? 41.0f : 42.0f, 1.0e-3f);
+
+        e.deleteSelectedPreset();
+        ASSERT_NE (question(), nullptr);
+        EXPECT_EQ (question()->messageLabel.getText(),
+                   "Are you sure you want to permanently delete\n\"" + juce::String (c.occurrence == 1 ? "Warm" : "User/Warm") + "\"?");
+        press (question()->confirmButton);
+
+        EXPECT_FALSE (gone.existsAsFile());
+        juce::MemoryBlock nowBytes;
+        ASSERT_TRUE (kept.loadFileAsData (nowBytes));
+        EXPECT_EQ (nowBytes, keptBytes);
+        EXPECT_EQ (processor->getSlotPresetName (0), "Factory/Default");
+        e.rebuildPresetList();
+        EXPECT_EQ (std::count_if (e.presetEntries.begin(), e.presetEntries.end(),
+                                  [] (const PresetEntry& entry) { return entry.name.endsWith ("Warm"); }), 1);
+    }
+}
+
+// A name with dots inside is a file name in the user folder like any other:
+// it saves, lists and loads under that name.
+TEST_F (PresetFlowFixture, NameWithDotsInsideSaves)
+{
+    auto& e = open();
+    setReal (ParamIds::tubeMix, 27.0f);
+    e.savePresetAs();
+    saveAs ("Vol..2");
+
+    EXPECT_EQ (question(), nullptr) << (question() != nullptr ? question()->messageLabel.getText() : juce::String());
+    EXPECT_TRUE (userFile ("Vol..2").existsAsFile());
+    EXPECT_EQ (processor->getSlotPresetName (0), "User/Vol..2");
+    EXPECT_EQ (display (e), " Vol..2 ");
+    EXPECT_TRUE (listed (e, "User/Vol..2"));
 }

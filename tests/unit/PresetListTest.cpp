@@ -105,7 +105,7 @@ namespace
             juce::String path;        // below the preset root
             juce::String reference;   // as listed
             juce::String folder;      // its group; empty: loose
-            juce::String leaf;
+            juce::String leaf;        // as shown: the leaf in a group, the name of a loose one
         };
         const Case cases[] = {
             { "User/Take 2.kel", "User/Take 2", "User", "Take 2" },
@@ -124,9 +124,12 @@ namespace
             { juce::CharPointer_UTF8 ("User/\xc3\x9cn\xc3\xaf & (1) [x].kel"), juce::CharPointer_UTF8 ("User/\xc3\x9cn\xc3\xaf & (1) [x]"),
               "User", juce::CharPointer_UTF8 ("\xc3\x9cn\xc3\xaf & (1) [x]") },
             { "User/Pack.kel/Inner.kel", "User/Pack.kel/Inner", "User", "Inner" },
-            { "User/.kel", "User/", "", "" },                                     // no leaf: loose
-            { "Loose.kel", "Loose", "", "" },
-            { " Spaced .kel", " Spaced ", "", "" },
+            { "User/.kel", "User/", "", "User/" },                                // no leaf: loose
+            { "Loose.kel", "./Loose", "", "Loose" },                              // "./": loose in the root
+            { " Spaced .kel", "./ Spaced ", "", " Spaced " },
+            { "User/Mix: Bright.kel", "User/Mix: Bright", "User", "Mix: Bright" },
+            { "User/Lead...Soft.kel", "User/Lead...Soft", "User", "Lead...Soft" },
+            { "User/Back\\slash.kel", "User/Back\\slash", "User", "Back\\slash" },   // not a separator on Linux
         };
 
         float value = 1.0f;
@@ -145,13 +148,13 @@ namespace
             SCOPED_TRACE (c.path);
             const auto* entry = find (c.reference);
             ASSERT_NE (entry, nullptr);
-            EXPECT_EQ (entry->displayName, c.reference);
+            EXPECT_EQ (entry->displayName, c.folder.isEmpty() ? c.leaf : c.reference);
 
             const auto& shelf = c.folder.isEmpty() ? groups.loose : groups.groups.at (c.folder);
             const auto inGroup = std::find_if (shelf.begin(), shelf.end(),
                                                [&] (const PresetEntry& e) { return e.name == c.reference; });
             ASSERT_NE (inGroup, shelf.end());
-            EXPECT_EQ (inGroup->displayName, c.folder.isEmpty() ? c.reference : c.leaf);
+            EXPECT_EQ (inGroup->displayName, c.leaf);
 
             const auto file = manager->findPresetFile (c.reference);
             EXPECT_EQ (file, root().getChildFile (c.path));
@@ -166,9 +169,9 @@ namespace
         userLeaves.erase (std::remove_if (userLeaves.begin(), userLeaves.end(),
                                           [] (const juce::String& leaf) { return ! leaf.isEmpty() && leaf[0] > 127; }),
                           userLeaves.end());
-        EXPECT_EQ (userLeaves, (std::vector<juce::String> { "Both", "Both.KEL", "Inner", "Kick", " Leading", "Mixed.Kel",
-                                                            "Old.kelvin.KEL", "Take 2", "take 3", "Take 10", "Trailing ",
-                                                            "Twice.kel.kel" }));
+        EXPECT_EQ (userLeaves, (std::vector<juce::String> { "Back\\slash", "Both", "Both.KEL", "Inner", "Kick", "Lead...Soft",
+                                                            " Leading", "Mix: Bright", "Mixed.Kel", "Old.kelvin.KEL",
+                                                            "Take 2", "take 3", "Take 10", "Trailing ", "Twice.kel.kel" }));
         EXPECT_EQ (namesOf (groups.groups.at ("Factory"), true).front(), "Default");
         EXPECT_TRUE (find ("Factory/Drums/Kick")->isFactory);
         EXPECT_FALSE (find ("user/Lower")->isFactory);
@@ -182,8 +185,9 @@ namespace
         list.rebuildPresetList();
 
         ASSERT_FALSE (list.presetEntries.empty());
-        EXPECT_EQ (list.presetEntries.front().name, "");
-        EXPECT_EQ (namesOf (list.groupPresetList().loose), std::vector<juce::String> { "" });
+        EXPECT_EQ (list.presetEntries.front().name, "./");
+        EXPECT_EQ (namesOf (list.groupPresetList().loose, true), std::vector<juce::String> { "" });
+        EXPECT_EQ (manager->findPresetFile ("./"), root().getChildFile (".kel"));
     }
 
     // The current root hides the same reference in an older root; letter
@@ -209,12 +213,12 @@ namespace
         EXPECT_EQ (count ("User/Shared"), 1);
         EXPECT_EQ (count ("User/shared"), 1);
         EXPECT_EQ (count ("User/Only Common.KEL"), 1);
-        EXPECT_EQ (count ("Old Loose"), 1);
+        EXPECT_EQ (count ("./Old Loose"), 1);
         EXPECT_EQ (count ("Factory/Default"), 1);
         EXPECT_EQ (list.presetEntries.size(), std::size (PresetTest::factoryPresets) + 4);
 
         const std::pair<const char*, float> loads[] = {
-            { "User/Shared", 1.0f }, { "User/shared", 4.0f }, { "User/Only Common.KEL", 5.0f }, { "Old Loose", 6.0f },
+            { "User/Shared", 1.0f }, { "User/shared", 4.0f }, { "User/Only Common.KEL", 5.0f }, { "./Old Loose", 6.0f },
         };
         for (const auto& [reference, value] : loads)
         {
@@ -341,6 +345,7 @@ namespace
             { "User/Sub/", false, "", "" },                      // empty leaf after a second folder
             { "/", false, "", "" },
             { "User//x", true, "User", "x" },
+            { "./Warm", false, "", "" },                         // loose in the root
         };
         for (const auto& c : cases)
         {

@@ -61,7 +61,8 @@ namespace
         {
             manager = std::make_unique<PresetManager> (processor.valueTreeState, "Qor", sandbox.environment());
             for (const auto* path : { "Factory/Default.kel", "User/My Preset.kel", "My Preset.kel", "Loose.kel",
-                                      "User/Sub/Deep.kel" })
+                                      "User/Sub/Deep.kel", "User/Mix: Bright.kel", "User/Lead...Soft.kel",
+                                      "User/Back\\slash.kel", "User/ Outer .kel" })
                 PresetTest::writeText (root().getChildFile (path), "x");
 
             // Legacy files placed after construction, so nothing migrates them.
@@ -86,7 +87,15 @@ namespace
             { "  /Factory\\Default.KEL ", root().getChildFile ("Factory/Default.kel"), true },
             { "//Factory/./Default", root().getChildFile ("Factory/Default.kel"), true },
             { "My Preset", root().getChildFile ("User/My Preset.kel"), true },          // the user folder first
+            { "./My Preset", root().getChildFile ("My Preset.kel"), true },             // the loose one, named as such
             { "Loose", root().getChildFile ("Loose.kel"), true },                       // the current root before a legacy one
+            { "./Loose", root().getChildFile ("Loose.kel"), true },
+            { "./LegacyLoose", legacy.getChildFile ("LegacyLoose.kel"), true },
+            { "User/Mix: Bright", root().getChildFile ("User/Mix: Bright.kel"), true }, // file names, not paths
+            { "User/Lead...Soft", root().getChildFile ("User/Lead...Soft.kel"), true },
+            { "User/Back\\slash", root().getChildFile ("User/Back\\slash.kel"), true },
+            { "User/ Outer ", root().getChildFile ("User/ Outer .kel"), true },
+            { "Factory\\Default", root().getChildFile ("Factory/Default.kel"), true }, // no such file name: a separator
             { "User/Sub/Deep", root().getChildFile ("User/Sub/Deep.kel"), true },
             { "Old", legacy.getChildFile ("User/Old.kel"), true },
             { "LegacyLoose", legacy.getChildFile ("LegacyLoose.kel"), true },
@@ -98,9 +107,11 @@ namespace
             { "   ", {}, false },
             { "../x", {}, false },
             { "Factory/../../x", {}, false },
-            { "a..b", {}, false },
-            { "C:/x", {}, false },
-            { "User/a:b", {}, false },
+            { "a..b", root().getChildFile ("a..b.kel"), false },                        // names, inside the root
+            { "C:/x", root().getChildFile ("C:/x.kel"), false },
+            { "User/a:b", root().getChildFile ("User/a:b.kel"), false },
+            { "./../x", {}, false },
+            { "User\\..\\..\\x", {}, false },
             { "~", {}, false },
             { "~root", {}, false },
             { "~/x", {}, false },
@@ -157,7 +168,7 @@ namespace
             { "/../../../../Outside.KEL", {} },
             { "~/Outside.KEL", {} },
             { "User/~/Outside.KEL", {} },
-            { "C:/Outside.KEL", {} },
+            { "C:/Outside.KEL", root().getChildFile ("C:/Outside.kel") },      // a folder name here, and nothing there
         };
         for (const auto& c : cases)
             EXPECT_EQ (manager->findPresetFile (c.reference), c.expected) << "'" << c.reference << "'";

@@ -109,7 +109,6 @@ namespace
         for (const auto& c : { FailureCase { "   ", PresetResult::invalidName, "Preset name cannot be empty." },
                                FailureCase { "***", PresetResult::invalidName, "Preset name cannot be empty." },
                                FailureCase { "COM3", PresetResult::invalidName, "Preset name cannot be empty." },
-                               FailureCase { "a..b", PresetResult::invalidName, "Invalid user preset path." },
                                FailureCase { "~draft", PresetResult::invalidName, "Invalid user preset path." } })
         {
             const auto result = save (c.name);
@@ -190,7 +189,9 @@ namespace
                                Case { " \\User\\Sub\\B.KEL", root.getChildFile ("User/Sub/B.kel") },
                                Case { "factory/C", root.getChildFile ("factory/C.kel") },
                                Case { "Other/D", {} }, Case { "D", {} }, Case { "", {} },
-                               Case { "User/../x", {} }, Case { "User/a:b", {} }, Case { "User/~x", {} } })
+                               Case { "User/../x", {} }, Case { "User/~x", {} },
+                               Case { "User/a..b", root.getChildFile ("User/a..b.kel") },   // file names, not path steps
+                               Case { "User/a:b", root.getChildFile ("User/a:b.kel") } })
             EXPECT_EQ (manager->resolvePresetPath (c.reference), c.expected) << c.reference;
     }
 }
