@@ -1,6 +1,7 @@
 #include "tests/editor/PresetFlowFixture.h"
 
 #include "editor/EditorLayout.h"
+#include "tests/support/RunTool.h"
 #include "tests/support/StandInHostWindow.h"
 
 // The window embedded in a host's window, as a Linux VST3 host embeds it, and
@@ -10,13 +11,7 @@
 // fields stay with it. Needs an X server (scripts/with-xvfb.sh) and xdotool.
 namespace
 {
-    bool run (const juce::StringArray& command)
-    {
-        juce::ChildProcess process;
-        if (! process.start (command, 0))
-            return false;
-        return process.waitForProcessToFinish (10000) && process.getExitCode() == 0;
-    }
+    using QorUiTest::runTool;
 
     struct EmbeddedWindowFixture : PresetFlowFixture
     {
@@ -48,9 +43,9 @@ namespace
 
         void click (juce::Point<int> local, int clicks = 1)
         {
-            run ({ "xdotool", "mousemove", "--sync", juce::String (left + local.x), juce::String (top + local.y) });
+            runTool ({ "xdotool", "mousemove", "--sync", juce::String (left + local.x), juce::String (top + local.y) });
             QorUiTest::pump (40);
-            run ({ "xdotool", "click", "--repeat", juce::String (clicks), "--delay", "60", "1" });
+            runTool ({ "xdotool", "click", "--repeat", juce::String (clicks), "--delay", "60", "1" });
             QorUiTest::pump (250);
         }
 
@@ -60,7 +55,7 @@ namespace
             host->takeKeys();
             juce::StringArray command { "xdotool", "key", "--delay", "30" };
             command.addTokens (keys, false);   // one argument per key
-            run (command);
+            runTool (command);
             QorUiTest::pump (250);
             return host->takeKeys();
         }
@@ -86,7 +81,7 @@ namespace
 
 #define NEEDS_X_AND_XDOTOOL()                                              \
     if (! QorUiTest::haveDisplay()) QOR_SKIP_WINDOW_TEST ("needs a display"); \
-    if (! run ({ "xdotool", "version" })) QOR_SKIP_WINDOW_TEST ("needs xdotool")
+    if (! runTool ({ "xdotool", "version" })) QOR_SKIP_WINDOW_TEST ("needs xdotool")
 
 // After a click in the window: its shortcuts act and stay with it; every other
 // key reaches the host with its own keycode and modifiers, press and release.
@@ -158,7 +153,7 @@ TEST_F (EmbeddedWindowFixture, AKeyComingBackFromTheHostIsNotSentAgain)
     const auto space = host->keycodeOf ("space");
 
     host->takeKeys();
-    run ({ "xdotool", "keydown", "space" });
+    runTool ({ "xdotool", "keydown", "space" });
     QorUiTest::pump (250);
     const auto down = host->takeKeys();
     ASSERT_EQ (down.size(), 1u);
@@ -169,7 +164,7 @@ TEST_F (EmbeddedWindowFixture, AKeyComingBackFromTheHostIsNotSentAgain)
     QorUiTest::pump (250);
     EXPECT_TRUE (host->takeKeys().empty());
 
-    run ({ "xdotool", "keyup", "space" });
+    runTool ({ "xdotool", "keyup", "space" });
     QorUiTest::pump (250);
     const auto up = host->takeKeys();
     ASSERT_EQ (up.size(), 1u);

@@ -2,6 +2,7 @@
 
 #include "editor/EditorLayout.h"
 #include "tests/host/HostFixture.h"
+#include "tests/support/RunTool.h"
 #include "tests/support/StandInHostWindow.h"
 #include "tests/support/UiTestUtils.h"
 
@@ -13,21 +14,15 @@
 // (scripts/with-xvfb.sh) and xdotool.
 namespace
 {
-    bool run (const juce::StringArray& command)
-    {
-        juce::ChildProcess process;
-        if (! process.start (command, 0))
-            return false;
-        return process.waitForProcessToFinish (10000) && process.getExitCode() == 0;
-    }
+    using QorUiTest::runTool;
 
     constexpr int left = 40, top = 40;
 
     void click (juce::Point<int> local, int clicks = 1)
     {
-        run ({ "xdotool", "mousemove", "--sync", juce::String (left + local.x), juce::String (top + local.y) });
+        runTool ({ "xdotool", "mousemove", "--sync", juce::String (left + local.x), juce::String (top + local.y) });
         QorUiTest::pump (60);
-        run ({ "xdotool", "click", "--repeat", juce::String (clicks), "--delay", "60", "1" });
+        runTool ({ "xdotool", "click", "--repeat", juce::String (clicks), "--delay", "60", "1" });
         QorUiTest::pump (350);
     }
 
@@ -36,7 +31,7 @@ namespace
         host.takeKeys();
         juce::StringArray command { "xdotool", "key", "--delay", "30" };
         command.addTokens (keys, false);   // one argument per key
-        run (command);
+        runTool (command);
         QorUiTest::pump (350);
         return host.takeKeys();
     }
@@ -54,7 +49,7 @@ TEST (HostKeys, UnusedKeysReachTheHostsWindowAndTypedOnesDoNot)
 {
     if (! QorUiTest::haveDisplay())
         QOR_SKIP_WINDOW_TEST ("needs a display");
-    if (! run ({ "xdotool", "version" }))
+    if (! runTool ({ "xdotool", "version" }))
         QOR_SKIP_WINDOW_TEST ("needs xdotool");
 
     auto plugin = QorHost::load (48000.0, 256);
