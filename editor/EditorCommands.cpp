@@ -1,5 +1,6 @@
 #include "editor/MorrowvaleQORAudioProcessorEditor.h"
 
+#include "editor/HostKeyForwarder.h"
 #include "engine/MorrowvaleQORAudioProcessor.h"
 
 #include <optional>
@@ -152,11 +153,15 @@ bool MorrowvaleQORAudioProcessorEditor::isTextEditorFocused() const
     return false;
 }
 
-// The advanced panel's key works even with the shortcuts switched off.
+// The advanced panel's key works even with the shortcuts switched off. A key
+// that gets here unused is the host's (its transport, its shortcuts), except
+// while the user types into a field or answers a dialog: then every key is
+// the field's, also one the field has no use for. Tab still moves between
+// fields.
 bool MorrowvaleQORAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
     if (shortcutsBlocked())
-        return false;
+        return ! key.isKeyCode (juce::KeyPress::tabKey);
 
     const auto c = key.getTextCharacter();
     if (c == 'g' || c == 'G')
@@ -164,6 +169,13 @@ bool MorrowvaleQORAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
         toggleAdvancedPanel();
         return true;
     }
+    return HostKeyForwarder::passOn (*this, key);
+}
+
+bool MorrowvaleQORAudioProcessorEditor::keyStateChanged (bool isKeyDown)
+{
+    if (! isKeyDown)
+        HostKeyForwarder::passReleases();
     return false;
 }
 

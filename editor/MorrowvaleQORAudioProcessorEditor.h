@@ -176,6 +176,7 @@ public:
     };
     void handleCommandMessage (int commandId) override;
     bool keyPressed (const juce::KeyPress&) override;
+    bool keyStateChanged (bool isKeyDown) override;
     bool isTextEditorFocused() const;
     bool shortcutsBlocked() const;
     void cycleClipMode();

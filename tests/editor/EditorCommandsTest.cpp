@@ -198,7 +198,8 @@ TEST_F (KeyWindow, ShortcutsSwitchedOffLeaveTheKeysToTheHost)
 
 // Typing belongs to the field that has the keyboard: a preset name with an
 // "a" or "b" in it switches no slot and bypasses nothing. A field that lets
-// keys through (read-only) is no exception, and neither is an open dialog.
+// keys through (read-only) is no exception, and neither is an open dialog:
+// the window keeps those keys too, so none of them goes on to the host.
 TEST_F (KeyWindow, FieldsAndDialogsKeepTheirKeys)
 {
     OPEN_FOCUSED_OR_SKIP();
@@ -222,7 +223,7 @@ TEST_F (KeyWindow, FieldsAndDialogsKeepTheirKeys)
     for (auto c : juce::String ("abgi"))
     {
         refocus (field);
-        EXPECT_FALSE (press (c)) << (char) c;
+        EXPECT_TRUE (press (c)) << (char) c;
     }
     EXPECT_EQ (snapshot(), before);
     e.removeChildComponent (&field);
@@ -233,7 +234,7 @@ TEST_F (KeyWindow, FieldsAndDialogsKeepTheirKeys)
     e.registerDialogHost (&dialog);
     ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return dialog.hasKeyboardFocus (true); }, 1000));
     for (auto c : juce::String ("abgicm"))
-        EXPECT_FALSE (press (c)) << (char) c;
+        EXPECT_TRUE (press (c)) << (char) c;
     EXPECT_EQ (snapshot(), before);
 
     e.unregisterDialogHost (&dialog);
