@@ -51,10 +51,16 @@ namespace
         JUCE_DECLARE_SINGLETON_INLINE (Connection, false)
     };
 
+    Display* trappedDisplay = nullptr;
     int trappedError = 0;
+    XErrorHandler previousHandler = nullptr;
 
-    int trapError (Display*, XErrorEvent* error)
+    // Only our own connection's errors are trapped; any other goes on to the
+    // handler that was there before.
+    int trapError (Display* display, XErrorEvent* error)
     {
+        if (display != trappedDisplay)
+            return previousHandler != nullptr ? previousHandler (display, error) : 0;
         trappedError = error->error_code;
         return 0;
     }
@@ -66,11 +72,13 @@ namespace
     bool withErrorsTrapped (Display* display, Requests&& requests)
     {
         XSync (display, False);
+        trappedDisplay = display;
         trappedError = 0;
-        const auto previous = XSetErrorHandler (trapError);
+        previousHandler = XSetErrorHandler (trapError);
         const bool done = requests();
         XSync (display, False);
-        XSetErrorHandler (previous);
+        XSetErrorHandler (previousHandler);
+        trappedDisplay = nullptr;
         return done && trappedError == 0;
     }
 
@@ -176,6 +184,7 @@ bool HostKeyForwarder::passOn (juce::Component& window, const juce::KeyPress& ke
     constexpr juce::uint32 bounceMs = 40;
     passReleases();
     const auto now = juce::Time::getMillisecondCounter();
+    // (Unsigned: the time since, right across the counter's wrap.)
     if (connection->sentTo[keycode] != 0 || now - connection->sentAt[keycode] < bounceMs)
         return true;
 

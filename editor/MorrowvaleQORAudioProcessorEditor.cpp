@@ -68,14 +68,8 @@ MorrowvaleQORAudioProcessorEditor::MorrowvaleQORAudioProcessorEditor (Morrowvale
     bool anyEmpty = false;
     for (int slot = 0; slot < 2; ++slot)
     {
-        // White space around the name is dropped unless it belongs to the
-        // name of the file the reference finds.
         const auto name = audioProcessor.getSlotPresetName (slot);
-        const auto trimmed = name.trim();
-        const auto keepsSpace = trimmed != name && presetManager != nullptr
-                             && presetManager->findPresetFile (name).existsAsFile()
-                             && presetManager->findPresetFile (trimmed) != presetManager->findPresetFile (name);
-        slotMirror[(size_t) slot].name = keepsSpace ? name : trimmed;
+        slotMirror[(size_t) slot].name = presetManager != nullptr ? presetManager->trimmedReference (name) : name.trim();
         anyEmpty = anyEmpty || slotMirror[(size_t) slot].name.isEmpty();
     }
     if (anyEmpty)

@@ -40,6 +40,10 @@ public:
     // Names, lookup and loading ---------------------------------------------
     static juce::String sanitisePresetName (const juce::String& name);
     juce::File findPresetFile (const juce::String& reference) const;
+    // The reference without white space at either end, unless that space
+    // belongs to the name of the file the reference finds (a file name may
+    // begin or end with a space; the slot names keep it then).
+    juce::String trimmedReference (const juce::String& reference) const;
     // True when the file was read and its values applied. A parameter named
     // by `keptParameterId` keeps its live value whatever the file holds, and
     // is never written, so the host sees no change of it at all.

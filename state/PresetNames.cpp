@@ -125,3 +125,12 @@ juce::File PresetManager::userPresetFile (const juce::String& name) const
         return {};
     return PresetPaths::childInside (presetRoot, PresetReference::forUserPreset (cleaned) + ".kel");
 }
+
+juce::String PresetManager::trimmedReference (const juce::String& reference) const
+{
+    const auto trimmed = reference.trim();
+    if (trimmed == reference)
+        return trimmed;
+    const auto asWritten = findPresetFile (reference);
+    return asWritten.existsAsFile() && findPresetFile (trimmed) != asWritten ? reference : trimmed;
+}

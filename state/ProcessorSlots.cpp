@@ -111,14 +111,9 @@ bool MorrowvaleQORAudioProcessor::presetReferenceExists (const juce::String& ref
 
 juce::String MorrowvaleQORAudioProcessor::checkedSlotName (const juce::String& name) const
 {
-    // White space around the name is dropped unless it belongs to the name
-    // of the file the reference finds.
-    auto n = name.trim();
+    auto n = presetManager != nullptr ? presetManager->trimmedReference (name) : name.trim();
     if (n.isEmpty())
         n = defaultPresetReference();
-    else if (n != name && presetManager != nullptr && presetManager->findPresetFile (name).existsAsFile()
-             && presetManager->findPresetFile (n) != presetManager->findPresetFile (name))
-        n = name;
     if (n.length() > maxSlotNameLength || ! presetReferenceExists (n))
         n = presetReferenceExists (defaultPresetReference()) ? defaultPresetReference() : juce::String ("Default");
     return n;
