@@ -96,16 +96,23 @@ namespace
 
         // The window manager stand-in: moves the host's window into a new
         // frame, destroys the frame it came out of and moves the new one,
-        // over and over. Frames stay unmapped, so nothing repaints.
+        // over and over, until an error reaches the host or enough frames
+        // have come and gone. It stops on its own: the plug-in's event
+        // handling reads as long as events keep coming, so the message loop
+        // may not get back to the test before then. Frames stay unmapped, so
+        // nothing repaints.
         Display* windowManager = XOpenDisplay (nullptr);
         ASSERT_NE (windowManager, nullptr);
-        std::atomic<bool> stop { false };
+        constexpr int framesWanted = 1000;
         std::atomic<int> frames { 0 };
+        std::atomic<bool> framingDone { false };
         std::thread framing ([&]
         {
             const auto wmRoot = DefaultRootWindow (windowManager);
+            const auto deadline = juce::Time::getMillisecondCounterHiRes() + 3000.0;
             Window frame = 0;
-            for (int i = 0; ! stop.load(); ++i)
+            for (int i = 0; i < framesWanted && HostErrorHandler::errors.load() == 0
+                            && juce::Time::getMillisecondCounterHiRes() < deadline; ++i)
             {
                 const auto next = XCreateSimpleWindow (windowManager, wmRoot, 30 + i % 40, 30, width + 4, height + 24, 0, 0, 0);
                 XReparentWindow (windowManager, hostWindow, next, 2, 22);
@@ -120,13 +127,14 @@ namespace
             if (frame != 0)
                 XDestroyWindow (windowManager, frame);
             XSync (windowManager, False);
+            framingDone = true;
         });
 
-        // The host's message loop runs the plug-in's X event handling.
-        QorUiTest::pumpUntil ([] { return HostErrorHandler::errors.load() > 0; }, 1500);
-        stop.store (true);
+        // The host's message loop runs the plug-in's X event handling, until
+        // the events the stand-in caused are all read.
+        QorUiTest::pumpUntil ([&] { return framingDone.load(); }, 10000);
         framing.join();
-        QorUiTest::pump (200);
+        QorUiTest::pump (300);
 
         // Closed as a DAW closes it: the plug-in's view first, then the
         // window it was embedded in; the handler stays the host's throughout.
@@ -140,7 +148,8 @@ namespace
             << "first error: code " << HostErrorHandler::firstErrorCode.load()
             << " for request " << HostErrorHandler::firstRequestCode.load()
             << " (3 = BadWindow, request 15 = X_QueryTree)";
-        EXPECT_GT (frames.load(), 50) << "the window manager stand-in hardly ran";
+        if (HostErrorHandler::errors.load() == 0)
+            EXPECT_GE (frames.load(), 200) << "the window manager stand-in hardly ran";
 
         XSetErrorHandler (previousHandler);
         XCloseDisplay (windowManager);
