@@ -130,8 +130,8 @@ namespace
             framingDone = true;
         });
 
-        // The host's message loop runs the plug-in's X event handling, until
-        // the events the stand-in caused are all read.
+        // The host's message loop runs the plug-in's X event handling while
+        // the stand-in works, and a little longer for the events it left.
         QorUiTest::pumpUntil ([&] { return framingDone.load(); }, 10000);
         framing.join();
         QorUiTest::pump (300);
