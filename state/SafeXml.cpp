@@ -10,86 +10,63 @@ namespace SafeXml
     {
         constexpr juce::uint32 binaryXmlMagic = 0x21324356;
 
-        // Walks XML text the way juce::XmlDocument reads it, only to measure
-        // how deeply its elements nest. The reader does not stop at most
-        // errors: it closes the element it was reading and reads on in the
-        // parent. Where the walk cannot be sure how the reader goes on, it
-        // counts deeper: it leaves such an element open, never skips text the
-        // reader reads, and refuses characters whose reading depends on the
-        // locale (non-ASCII or control characters inside a tag), which no
-        // state or preset has there.
-        class NestingWalk
+        // A strict reading of the XML subset that states and presets are
+        // written in. Whatever it accepts, the framework's reader reads
+        // exactly as written: every reference stands for one character, so
+        // no text is ever read as markup; every name ends where the reader's
+        // name ends; every element is closed in order, so the reader recurses
+        // no deeper than the count here. Whatever falls outside the subset is
+        // refused instead of guessing how the reader recovers from it.
+        class StrictReader
         {
         public:
-            NestingWalk (const char* text, size_t size) : p (text), end (text + size) {}
-
-            bool withinLimit()
+            StrictReader (const char* text, size_t size) : p (text), end (text + size)
             {
-                while (more())
-                {
-                    if (*p == '&')
-                    {
-                        if (! skipEntity())
-                            return true;
-                        continue;
-                    }
-                    if (*p != '<')
-                    {
-                        ++p;
-                        continue;
-                    }
-                    if (startsWith ("<!--") || startsWith ("<?") || startsWith ("<![CDATA["))
-                    {
-                        if (! skipMarkup())
-                            return true;   // unterminated: the reader stops there
-                        continue;
-                    }
-                    if (startsWith ("<!DOCTYPE"))
-                        return false;      // its entities could expand into nested elements
-                    if (startsWith ("</"))
-                    {
-                        depth = juce::jmax (0, depth - 1);
-                        if (! skipPast (">", 2))
-                            return true;   // no '>' left: the reader unwinds to the top
-                        continue;
-                    }
+                // The reader stops at the first zero byte; so does this.
+                if (const auto* zero = static_cast<const char*> (std::memchr (text, 0, size)))
+                    end = zero;
+            }
 
-                    ++p;
-                    if (++depth > maxNestingDepth)
-                        return false;
-                    const auto tag = readTag();
-                    if (tag == Tag::refused)
-                        return false;
-                    if (tag == Tag::endOfInput)
-                        return true;
-                }
-                return true;
+            bool document()
+            {
+                if (! miscellany())
+                    return false;
+                if (! (at ('<') && isNameStart (peek (1))))
+                    return false;   // no document element, or a document type
+                ++p;
+                return element() && miscellany() && p == end;
             }
 
         private:
-            enum class Tag { open, closed, readOnAsContent, refused, endOfInput };
+            static bool isBlank (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+            static bool isNameStart (char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
+            static bool isNameChar (char c) { return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
 
-            bool more() const { return p < end && *p != 0; }
+            // Control characters other than blanks are not XML; bytes from
+            // 0x80 up are parts of characters the UTF-8 check has passed.
+            static bool isTextChar (char c) { return (unsigned char) c >= 0x20 || isBlank (c); }
 
-            bool startsWith (const char* text, bool ignoreCase = false) const
+            bool more() const { return p < end; }
+            bool at (char c) const { return p < end && *p == c; }
+            char peek (size_t offset) const { return (size_t) (end - p) > offset ? p[offset] : 0; }
+
+            bool startsWith (const char* text) const
             {
                 const auto length = std::strlen (text);
-                if ((size_t) (end - p) < length)
-                    return false;
-                for (size_t i = 0; i < length; ++i)
-                {
-                    const auto a = ignoreCase ? juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) (unsigned char) p[i]) : (juce::juce_wchar) p[i];
-                    if (a != (juce::juce_wchar) text[i])
-                        return false;
-                }
-                return true;
+                return (size_t) (end - p) >= length && std::memcmp (p, text, length) == 0;
             }
 
-            // Moves past the first `terminator` found `offset` bytes on or later.
-            bool skipPast (const char* terminator, size_t offset)
+            void skipBlanks()
+            {
+                while (more() && isBlank (*p))
+                    ++p;
+            }
+
+            // Moves past the first `terminator`; false when there is none.
+            bool skipPast (const char* terminator)
             {
                 const auto length = std::strlen (terminator);
-                for (auto* q = p + juce::jmin ((size_t) (end - p), offset); q + length <= end && *q != 0; ++q)
+                for (auto* q = p; (size_t) (end - q) >= length; ++q)
                 {
                     if (std::memcmp (q, terminator, length) == 0)
                     {
@@ -97,114 +74,107 @@ namespace SafeXml
                         return true;
                     }
                 }
-                p = end;
                 return false;
             }
 
-            // A comment, processing instruction or character data section.
-            bool skipMarkup()
+            bool name (const char*& start, size_t& length)
             {
-                if (startsWith ("<!--"))       return skipPast ("-->", 4);
-                if (startsWith ("<?"))         return skipPast ("?>", 2);
-                return skipPast ("]]>", 9);
-            }
-
-            // One character: the text is valid UTF-8, and the reader counts
-            // characters, not bytes.
-            void nextCharacter()
-            {
-                if (! more())
-                    return;
-                ++p;
-                while (p < end && ((unsigned char) *p & 0xc0) == 0x80)
+                if (! more() || ! isNameStart (*p))
+                    return false;
+                start = p;
+                while (more() && isNameChar (*p))
                     ++p;
+                length = (size_t) (p - start);
+                return true;
             }
 
-            // An entity from its '&', as far as the reader takes it; false
-            // where the reader stops reading altogether.
-            bool skipEntity()
+            // From the "<!--" or "<?" on. A comment may hold anything but its
+            // end; an instruction starts with its target's name.
+            bool commentOrInstruction()
             {
-                ++p;
-                for (auto* name : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+                if (startsWith ("<!--"))
                 {
-                    if (startsWith (name, true))
-                    {
-                        p += std::strlen (name);
-                        return true;
-                    }
+                    p += 4;
+                    return skipPast ("-->");
                 }
-                if (more() && *p == '#')
+                p += 2;
+                const char* target = nullptr;
+                size_t length = 0;
+                if (! name (target, length))
+                    return false;
+                if (startsWith ("?>"))
                 {
-                    ++p;
-                    if (more() && (*p == 'x' || *p == 'X'))
-                    {
-                        ++p;
-                        for (int digits = 0; more() && *p != ';'; ++p)
-                            if (juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) *p) < 0 || ++digits > 8)
-                                break;
-                        nextCharacter();
-                        return true;
-                    }
-                    if (more() && *p >= '0' && *p <= '9')
-                    {
-                        for (int characters = 0;; nextCharacter())
-                        {
-                            if (! more())
-                                return false;
-                            if (*p == ';' || ++characters > 12)
-                                break;
-                        }
-                        nextCharacter();
-                    }
+                    p += 2;
                     return true;
                 }
-                return skipPast (";", 0);
+                return more() && isBlank (*p) && skipPast ("?>");
             }
 
-            static bool isBlank (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-            static bool isNameChar (char c)
-            {
-                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-                    || c == '_' || c == '-' || c == ':' || c == '.';
-            }
-            static bool isLocaleDependent (char c)
-            {
-                const auto u = (unsigned char) c;
-                return u >= 0x80 || (u < 0x20 && ! isBlank (c));
-            }
-
-            // Blanks, comments and processing instructions, as the reader
-            // skips them inside a tag.
-            Tag skipBlanks()
+            // Blanks, comments and instructions, before and after the
+            // document element.
+            bool miscellany()
             {
                 for (;;)
                 {
-                    while (p < end && isBlank (*p))
-                        ++p;
-                    if (! more())
-                        return Tag::endOfInput;
-                    if (isLocaleDependent (*p))
-                        return Tag::refused;
-                    if (startsWith ("<!--") || startsWith ("<?"))
-                    {
-                        if (! skipMarkup())
-                            return Tag::endOfInput;
-                        continue;
-                    }
-                    return Tag::open;
+                    skipBlanks();
+                    if (! (startsWith ("<!--") || startsWith ("<?")))
+                        return true;
+                    if (! commentOrInstruction())
+                        return false;
                 }
             }
 
-            // A quoted value, entities and all, as the reader reads it.
-            Tag skipQuoted()
+            // From the '&' on: one of the five predefined entities or a
+            // character reference to a character that UTF-8 can hold, ended
+            // by ';'. (Any other entity the reader would expand to its own
+            // name and read as markup.)
+            bool reference()
+            {
+                ++p;
+                for (auto* entity : { "amp;", "lt;", "gt;", "quot;", "apos;" })
+                {
+                    if (startsWith (entity))
+                    {
+                        p += std::strlen (entity);
+                        return true;
+                    }
+                }
+                if (! at ('#'))
+                    return false;
+                ++p;
+
+                const bool hex = at ('x');
+                if (hex)
+                    ++p;
+                juce::uint64 value = 0;
+                int digits = 0;
+                for (; more() && *p != ';'; ++p, ++digits)
+                {
+                    const auto digit = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) *p)
+                                           : (*p >= '0' && *p <= '9' ? *p - '0' : -1);
+                    // The reader reads at most 8 hex or 12 decimal digits.
+                    if (digit < 0 || digits == (hex ? 8 : 12))
+                        return false;
+                    value = value * (hex ? 16u : 10u) + (juce::uint64) digit;
+                }
+                if (! at (';') || digits == 0)
+                    return false;
+                ++p;
+                return value != 0 && value <= 0x10ffff && ! (value >= 0xd800 && value <= 0xdfff);
+            }
+
+            // A quoted value: no '<', and every '&' a reference.
+            bool attributeValue()
             {
                 const auto quote = *p++;
                 while (more() && *p != quote)
                 {
+                    if (*p == '<' || ! isTextChar (*p))
+                        return false;
                     if (*p == '&')
                     {
-                        if (! skipEntity())
-                            return Tag::endOfInput;
+                        if (! reference())
+                            return false;
                     }
                     else
                     {
@@ -212,68 +182,126 @@ namespace SafeXml
                     }
                 }
                 if (! more())
-                    return Tag::endOfInput;
+                    return false;
                 ++p;
-                return Tag::open;
+                return true;
             }
 
-            // After the '<' of an element: its name and attributes. An element
-            // whose content follows stays open; "/>" closes it; where the reader
-            // would end the element early, it stays open here and the walk
-            // reads on from the same place as content.
-            Tag readTag()
+            // After the '<' of a start tag; reads on to the end of the element.
+            bool element()
             {
-                auto t = skipBlanks();
-                if (t != Tag::open)
-                    return t;
-                if (! isNameChar (*p))
-                    return Tag::readOnAsContent;
-                while (p < end && isNameChar (*p))
-                    ++p;
+                if (depth == maxNestingDepth)
+                    return false;
+                auto& tag = openTags[(size_t) depth++];
+                if (! name (tag.start, tag.length))
+                    return false;
 
                 for (;;)
                 {
-                    if ((t = skipBlanks()) != Tag::open)
-                        return t;
+                    const auto blank = more() && isBlank (*p);
+                    skipBlanks();
                     if (startsWith ("/>"))
                     {
                         p += 2;
                         --depth;
-                        return Tag::closed;
+                        return true;
                     }
-                    if (*p == '>')
+                    if (at ('>'))
                     {
                         ++p;
-                        return Tag::open;
+                        return content();
                     }
-                    if (! isNameChar (*p))
-                        return Tag::readOnAsContent;
-                    while (p < end && isNameChar (*p))
-                        ++p;
 
-                    if ((t = skipBlanks()) != Tag::open)
-                        return t;
-                    if (*p != '=')
-                        return Tag::readOnAsContent;
+                    const char* attribute = nullptr;
+                    size_t length = 0;
+                    if (! blank || ! name (attribute, length))
+                        return false;
+                    skipBlanks();
+                    if (! at ('='))
+                        return false;
                     ++p;
-                    if ((t = skipBlanks()) != Tag::open)
-                        return t;
-                    if (*p != '"' && *p != '\'')
-                        return Tag::readOnAsContent;
-                    if ((t = skipQuoted()) != Tag::open)
-                        return t;
+                    skipBlanks();
+                    if (! (at ('"') || at ('\'')) || ! attributeValue())
+                        return false;
                 }
             }
 
+            // After an element's start tag, up to and with its end tag.
+            bool content()
+            {
+                while (more())
+                {
+                    if (*p == '&')
+                    {
+                        if (! reference())
+                            return false;
+                        continue;
+                    }
+                    if (*p != '<')
+                    {
+                        if (! isTextChar (*p))
+                            return false;
+                        ++p;
+                        continue;
+                    }
+
+                    if (startsWith ("<!--") || startsWith ("<?"))
+                    {
+                        if (! commentOrInstruction())
+                            return false;
+                    }
+                    else if (startsWith ("<![CDATA["))
+                    {
+                        p += 9;
+                        if (! skipPast ("]]>"))
+                            return false;
+                    }
+                    else if (startsWith ("</"))
+                    {
+                        p += 2;
+                        return endTag();
+                    }
+                    else
+                    {
+                        ++p;
+                        if (! element())
+                            return false;
+                    }
+                }
+                return false;   // the element is never closed
+            }
+
+            // After the "</": the name of the innermost open element.
+            bool endTag()
+            {
+                const auto& tag = openTags[(size_t) --depth];
+                const char* start = nullptr;
+                size_t length = 0;
+                if (! name (start, length) || length != tag.length || std::memcmp (start, tag.start, length) != 0)
+                    return false;
+                skipBlanks();
+                if (! at ('>'))
+                    return false;
+                ++p;
+                return true;
+            }
+
+            struct OpenTag
+            {
+                const char* start = nullptr;
+                size_t length = 0;
+            };
+
             const char* p;
-            const char* const end;
+            const char* end;
             int depth = 0;
+            OpenTag openTags[maxNestingDepth];
         };
     }
 
-    bool nestsWithinLimit (const char* text, size_t size)
+    bool isAcceptedXml (const char* text, size_t size)
     {
-        return NestingWalk (text, size).withinLimit();
+        return text != nullptr && StrictReader (text, size).document();
     }
 
     bool isValidUtf8 (const void* data, size_t size)
@@ -323,7 +351,7 @@ namespace SafeXml
 
         const auto textBytes = (size_t) juce::jmin (sizeInBytes - 8, stringLength);
         const auto* text = static_cast<const char*> (juce::addBytesToPointer (data, 8));
-        if (! isValidUtf8 (text, textBytes) || ! nestsWithinLimit (text, textBytes))
+        if (! isValidUtf8 (text, textBytes) || ! isAcceptedXml (text, textBytes))
             return {};
 
         return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
@@ -339,7 +367,8 @@ namespace SafeXml
             return {};
 
         // UTF-16 text (with its byte-order mark) is converted by the framework
-        // itself; everything else must be UTF-8.
+        // itself; everything else must be UTF-8. The conversion drops either
+        // byte-order mark.
         const auto* start = static_cast<const juce::uint8*> (bytes.getData());
         const auto size = bytes.getSize();
         const bool utf16 = size >= 2 && ((start[0] == 0xff && start[1] == 0xfe) || (start[0] == 0xfe && start[1] == 0xff));
@@ -347,7 +376,7 @@ namespace SafeXml
             return {};
 
         const auto text = juce::String::createStringFromData (bytes.getData(), (int) size);
-        if (! nestsWithinLimit (text.toRawUTF8(), text.getNumBytesAsUTF8()))
+        if (! isAcceptedXml (text.toRawUTF8(), text.getNumBytesAsUTF8()))
             return {};
         return juce::parseXML (text);
     }

@@ -11,11 +11,17 @@ namespace SafeXml
     // two levels), shallow enough for the smallest thread stack a host gives.
     constexpr int maxNestingDepth = 32;
 
-    // False when the XML text, read the way the framework's reader reads it,
-    // nests elements deeper than maxNestingDepth or carries a document type
-    // (whose entities can expand into elements). The reader recurses once
-    // per level, so deeper text must never reach it.
-    bool nestsWithinLimit (const char* text, size_t size);
+    // True when the text is one document in the plain XML that states and
+    // presets are written in, nested at most maxNestingDepth deep: elements
+    // closed in order, quoted attribute values without '<', the five
+    // predefined entities and ';'-terminated character references,
+    // comments, character data sections and processing instructions (the
+    // declaration among them). Anything else (a document type, other
+    // entities, a reference or markup cut off) is refused before the
+    // framework's reader sees it: that reader recurses once per level and
+    // reads unknown entities and some damaged markup as further elements.
+    // The text ends at its first zero byte, as it does for the reader.
+    bool isAcceptedXml (const char* text, size_t size);
 
     // Strict UTF-8: every continuation byte in place, no overlong forms, no
     // surrogates, nothing above U+10FFFF. (The framework's own check lets

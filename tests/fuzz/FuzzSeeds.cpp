@@ -16,6 +16,29 @@ namespace
         write (folder, name, text.toRawUTF8(), text.getNumBytesAsUTF8());
     }
 
+    void write (const juce::File& folder, const juce::String& name, const juce::MemoryBlock& block)
+    {
+        write (folder, name, block.getData(), block.getSize());
+    }
+
+    juce::MemoryBlock binaryXml (const juce::String& text)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+        out << text;
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    }
+
+    juce::StringArray hostileTexts (const juce::String& root)
+    {
+        const auto open = "<" + root + ">", close = "</" + root + ">";
+        const auto deep = juce::String::repeatedString ("<a>", 40);
+        return { open + "&" + deep + ";" + close, open + "&<x><y/></x>;" + close,
+                 open + "<a b<![CDATA[" + deep + "]]>" + close, open + "<a b&" + deep + ";" + close, open + "&#x" };
+    }
+
     void hostStates (const juce::File& folder)
     {
         MorrowvaleQORAudioProcessor p;
@@ -39,13 +62,13 @@ namespace
         }
 
         // Nesting just past the limit the plug-in accepts, in binary form.
-        const auto deep = "<QORStateV3_RESET>" + juce::String::repeatedString ("<STATE_A>", 40);
-        juce::MemoryOutputStream out;
-        out.writeInt (0x21324356);
-        out.writeInt ((int) deep.getNumBytesAsUTF8() + 1);
-        out << deep;
-        out.writeByte (0);
-        write (folder, "deep", out.getData(), out.getDataSize());
+        write (folder, "deep", binaryXml ("<QORStateV3_RESET>" + juce::String::repeatedString ("<STATE_A>", 40)));
+
+        // Markup the XML reader once read past its checks: an unknown
+        // entity, a name running into '<' or '&', a reference cut off.
+        int i = 0;
+        for (const auto& text : hostileTexts ("QORStateV3_RESET"))
+            write (folder, "hostile" + juce::String (i++), binaryXml (text));
     }
 
     void presetFiles (const juce::File& folder)
@@ -61,6 +84,11 @@ namespace
         }
         writeText (folder, "deep.kel", "<QORParamsV3_RESET>" + juce::String::repeatedString ("<a>", 40)
                                            + "<PARAM id=\"tubeMix\" value=\"5\"/>");
+        int i = 0;
+        for (const auto& text : hostileTexts ("QORParamsV3_RESET"))
+            writeText (folder, "hostile" + juce::String (i++) + ".kel", text);
+        writeText (folder, "hand-edited.kel", "<?xml version=\"1.0\"?>\n<!-- mine -->\n<QORParamsV3_RESET>\n"
+                                              "  <PARAM id='tubeMix' value=\"5\"/><![CDATA[x]]>&amp;&#233;\n</QORParamsV3_RESET>\n");
     }
 
     void presetNames (const juce::File& folder)

@@ -216,23 +216,8 @@ namespace
     }
 }
 
-// The framework's own step of its Linux message loop (juce_events).
-namespace juce::detail { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
-
 namespace
 {
-    // The plug-in's state in the framework's binary XML form, written by hand:
-    // the framework's own writer recurses as deeply as the document nests.
-    juce::MemoryBlock binaryXml (const juce::String& text)
-    {
-        juce::MemoryOutputStream out;
-        out.writeInt (0x21324356);
-        out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
-        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-        out.writeByte (0);
-        return out.getMemoryBlock();
-    }
-
     // A state nested 40,000 elements deep (about 120 KB) once overflowed the
     // stack of the XML reader and took the host down; host worker threads
     // have smaller stacks still. It must be refused like any other damaged
@@ -247,36 +232,14 @@ namespace
         ASSERT_EQ (tube->getName (32), "TUBE");
         tube->setValueNotifyingHost (0.4f);
 
-        const auto deep = binaryXml ("<QORStateV3_RESET isStateA=\"0\">" + juce::String::repeatedString ("<a>", 40000));
+        const auto deep = QorHost::binaryXml ("<QORStateV3_RESET isStateA=\"0\">" + juce::String::repeatedString ("<a>", 40000));
         QorHost::restoreComponentState (*plugin, deep);
 
-        struct SmallStackRestore : juce::Thread
-        {
-            SmallStackRestore (juce::AudioPluginInstance& p, const juce::MemoryBlock& s)
-                : juce::Thread ("host worker", 256 * 1024), plugin (p), state (s) {}
-            void run() override { QorHost::restoreComponentState (plugin, state); }
-            juce::AudioPluginInstance& plugin;
-            const juce::MemoryBlock& state;
-        };
-        const auto shallower = binaryXml ("<QORStateV3_RESET>" + juce::String::repeatedString ("<STATE_A>", 5000));
-        SmallStackRestore worker (*plugin, shallower);
-        ASSERT_TRUE (worker.startThread());
-        // The framework's host calls into the plug-in on the message thread
-        // during a restore; keep it turning meanwhile.
-        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
-        while (worker.isThreadRunning() && juce::Time::getMillisecondCounterHiRes() < deadline)
-            if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
-        EXPECT_FALSE (worker.isThreadRunning()) << "the restore on a worker thread never finished";
+        const auto shallower = QorHost::binaryXml ("<QORStateV3_RESET>" + juce::String::repeatedString ("<STATE_A>", 5000));
+        EXPECT_TRUE (QorHost::restoreComponentStateOnWorker (*plugin, shallower)) << "the restore on a worker thread never finished";
 
         EXPECT_NEAR (tube->getValue(), 0.4f, 1.0e-6f);
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        for (int i = 0; i < 256; ++i)
-            buffer.setSample (0, i, 0.25f * std::sin (0.05f * (float) i));
-        buffer.copyFrom (1, 0, buffer, 0, 0, 256);
-        plugin->processBlock (buffer, midi);
-        EXPECT_GT (buffer.getMagnitude (0, 256), 1.0e-4f);
+        EXPECT_TRUE (QorHost::processesAudio (*plugin));
 
         // A sound state still restores afterwards.
         auto saved = QorHost::pluginStateXml (*plugin);

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+// The framework's own step of its Linux message loop (juce_events).
+namespace juce::detail { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
+
 namespace QorHost
 {
     juce::File bundle()
@@ -75,5 +80,54 @@ namespace QorHost
         juce::MemoryBlock blob;
         juce::AudioProcessor::copyXmlToBinary (xml, blob);
         restoreComponentState (instance, blob);
+    }
+
+    juce::MemoryBlock binaryXml (const juce::String& text)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    }
+
+    bool restoreComponentStateOnWorker (juce::AudioPluginInstance& instance, const juce::MemoryBlock& component, size_t stackBytes)
+    {
+        struct Worker : juce::Thread
+        {
+            Worker (juce::AudioPluginInstance& p, const juce::MemoryBlock& s, size_t stack)
+                : juce::Thread ("host worker", stack), plugin (p), state (s) {}
+            void run() override { restoreComponentState (plugin, state); }
+            juce::AudioPluginInstance& plugin;
+            const juce::MemoryBlock& state;
+        };
+
+        Worker worker (instance, component, stackBytes);
+        if (! worker.startThread())
+            return false;
+        // The framework's host calls into the plug-in on the message thread
+        // during a restore; keep it turning meanwhile.
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+        while (worker.isThreadRunning() && juce::Time::getMillisecondCounterHiRes() < deadline)
+            if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+        return ! worker.isThreadRunning();
+    }
+
+    bool processesAudio (juce::AudioPluginInstance& instance, int blockSize)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < blockSize; ++i)
+            buffer.setSample (0, i, 0.25f * std::sin (0.05f * (float) i));
+        buffer.copyFrom (1, 0, buffer, 0, 0, blockSize);
+        instance.processBlock (buffer, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                if (! std::isfinite (buffer.getSample (ch, i)))
+                    return false;
+        return buffer.getMagnitude (0, blockSize) > 1.0e-4f;
     }
 }

@@ -26,4 +26,17 @@ namespace QorHost
     // The plug-in's state blob decoded as XML, and restoring one.
     std::unique_ptr<juce::XmlElement> pluginStateXml (juce::AudioPluginInstance&);
     void restorePluginStateXml (juce::AudioPluginInstance&, const juce::XmlElement&);
+
+    // Text in the framework's binary XML form, written by hand: the
+    // framework's own writer would recurse as deeply as the text nests, and
+    // damaged text cannot be an XmlElement at all.
+    juce::MemoryBlock binaryXml (const juce::String& text);
+
+    // Restores component state on a worker thread with a small stack (host
+    // worker threads have smaller stacks than the message thread), turning
+    // the message loop meanwhile; false when the restore did not finish.
+    bool restoreComponentStateOnWorker (juce::AudioPluginInstance&, const juce::MemoryBlock&, size_t stackBytes = 256 * 1024);
+
+    // True when a sine block goes through the plug-in finite and audible.
+    bool processesAudio (juce::AudioPluginInstance&, int blockSize = 256);
 }
