@@ -15,12 +15,13 @@
 // server (scripts/with-xvfb.sh).
 namespace
 {
-    // A DAW links the X libraries itself, so they stay loaded for its whole
-    // life. Here only the two JUCE copies (this program's and the plug-in's)
-    // load libX11, and the last one to let go unloads it, taking its own
-    // bookkeeping of display connections with it; the leak checker then
-    // counts that bookkeeping as lost. Keep the library loaded, as a host
-    // would.
+    // A DAW keeps the X libraries loaded for its whole life. The JUCE
+    // copies (this program's and the plug-in's) load libX11 themselves, and
+    // when the last one to let go unloads it, its own bookkeeping of display
+    // connections goes with it and the leak checker counts that bookkeeping
+    // as lost. Keep the library loaded, as a host would (this program links
+    // it too now, which does the same; the explicit hold keeps the test
+    // independent of that).
     [[maybe_unused]] const bool keepX11Loaded = dlopen ("libX11.so.6", RTLD_NOW | RTLD_NODELETE) != nullptr;
 
     // The screen area of a window, grabbed from the X server: the plug-in
