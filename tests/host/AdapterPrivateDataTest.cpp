@@ -3,44 +3,16 @@
 #include "tests/host/HostFixture.h"
 #include "tests/support/AdapterPrivateSection.h"
 
-#include <cmath>
-
 // The VST3 wrapper reads its private section back (AdapterPrivateSection.h)
 // before the plug-in sees its state. A project file is outside input: a
 // section nested deeper than any the wrapper writes must be refused, leaving
 // the bypass as it was, while the plug-in's own state in front of it still
 // restores.
 
-// The framework's own step of its Linux message loop (juce_events).
-namespace juce::detail { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
-
 namespace
 {
     using AdapterPrivateSection::componentState;
     using AdapterPrivateSection::privateTree;
-
-    // Restores on a thread of its own with a small stack, as a host's worker
-    // thread may, keeping the message loop turning meanwhile (the framework's
-    // host calls into the plug-in on the message thread during a restore).
-    bool restoreOnSmallStack (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state)
-    {
-        struct Restore : juce::Thread
-        {
-            Restore (juce::AudioPluginInstance& p, const juce::MemoryBlock& s)
-                : juce::Thread ("host worker", 256 * 1024), plugin (p), state (s) {}
-            void run() override { QorHost::restoreComponentState (plugin, state); }
-            juce::AudioPluginInstance& plugin;
-            const juce::MemoryBlock& state;
-        } worker (plugin, state);
-
-        if (! worker.startThread())
-            return false;
-        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
-        while (worker.isThreadRunning() && juce::Time::getMillisecondCounterHiRes() < deadline)
-            if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
-        return worker.stopThread (0);
-    }
 
     class AdapterPrivateData : public ::testing::Test
     {
@@ -68,17 +40,6 @@ namespace
             hostBypass->setValueNotifyingHost (0.0f);
         }
 
-        bool audioFlows()
-        {
-            juce::AudioBuffer<float> buffer (2, 256);
-            juce::MidiBuffer midi;
-            for (int i = 0; i < 256; ++i)
-                buffer.setSample (0, i, 0.25f * std::sin (0.05f * (float) i));
-            buffer.copyFrom (1, 0, buffer, 0, 0, 256);
-            plugin->processBlock (buffer, midi);
-            return std::isfinite (buffer.getMagnitude (0, 256)) && buffer.getMagnitude (0, 256) > 1.0e-4f;
-        }
-
         std::unique_ptr<juce::AudioPluginInstance> plugin;
         juce::AudioProcessorParameter* hostBypass = nullptr;
         juce::AudioProcessorParameter* tube = nullptr;
@@ -93,7 +54,7 @@ namespace
 
         EXPECT_EQ (hostBypass->getValue(), 0.0f) << "the refused section set the bypass";
         EXPECT_NEAR (tube->getValue(), 0.4f, 1.0e-6f) << "the plug-in's own state was not restored";
-        EXPECT_TRUE (audioFlows());
+        EXPECT_TRUE (QorHost::processesAudio (*plugin));
     }
 
     // The bound sits far above the one level the wrapper writes and is read
@@ -120,11 +81,11 @@ namespace
         {
             SCOPED_TRACE (c.name);
             moveAway();
-            ASSERT_TRUE (restoreOnSmallStack (*plugin, componentState (ownState, privateTree (c.levels, true, c.arrayLevels))))
+            ASSERT_TRUE (QorHost::restoreComponentStateOnSmallStack (*plugin, componentState (ownState, privateTree (c.levels, true, c.arrayLevels))))
                 << "the restore on a worker thread never finished";
             EXPECT_EQ (hostBypass->getValue(), c.bypassRestored ? 1.0f : 0.0f);
             EXPECT_NEAR (tube->getValue(), 0.4f, 1.0e-6f);
-            EXPECT_TRUE (audioFlows());
+            EXPECT_TRUE (QorHost::processesAudio (*plugin));
         }
     }
 

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+// The framework's own step of its Linux message loop (juce_events).
+namespace juce::detail { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
+
 namespace QorHost
 {
     juce::File bundle()
@@ -62,6 +67,38 @@ namespace QorHost
         juce::MemoryBlock hostState;
         juce::AudioProcessor::copyXmlToBinary (xml, hostState);
         instance.setStateInformation (hostState.getData(), (int) hostState.getSize());
+    }
+
+    bool restoreComponentStateOnSmallStack (juce::AudioPluginInstance& instance, const juce::MemoryBlock& component)
+    {
+        struct Restore : juce::Thread
+        {
+            Restore (juce::AudioPluginInstance& p, const juce::MemoryBlock& s)
+                : juce::Thread ("host worker", 256 * 1024), plugin (p), state (s) {}
+            void run() override { restoreComponentState (plugin, state); }
+            juce::AudioPluginInstance& plugin;
+            const juce::MemoryBlock& state;
+        } worker (instance, component);
+
+        if (! worker.startThread())
+            return false;
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+        while (worker.isThreadRunning() && juce::Time::getMillisecondCounterHiRes() < deadline)
+            if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+        return worker.stopThread (0);
+    }
+
+    bool processesAudio (juce::AudioPluginInstance& instance, int blockSize)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < blockSize; ++i)
+            buffer.setSample (0, i, 0.25f * std::sin (0.05f * (float) i));
+        buffer.copyFrom (1, 0, buffer, 0, 0, blockSize);
+        instance.processBlock (buffer, midi);
+        const auto magnitude = buffer.getMagnitude (0, blockSize);
+        return std::isfinite (magnitude) && magnitude > 1.0e-4f;
     }
 
     std::unique_ptr<juce::XmlElement> pluginStateXml (juce::AudioPluginInstance& instance)

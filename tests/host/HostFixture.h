@@ -23,6 +23,16 @@ namespace QorHost
     juce::MemoryBlock componentState (juce::AudioPluginInstance&);
     void restoreComponentState (juce::AudioPluginInstance&, const juce::MemoryBlock&);
 
+    // The same restore on a worker thread with a small stack (256 KB), as a
+    // host may run it, keeping the message loop turning meanwhile (the
+    // framework's host calls into the plug-in on the message thread during a
+    // restore). False when the worker did not finish within 20 s.
+    bool restoreComponentStateOnSmallStack (juce::AudioPluginInstance&, const juce::MemoryBlock&);
+
+    // Processes one block of a sine through the plug-in: true when what comes
+    // out is finite and not silent.
+    bool processesAudio (juce::AudioPluginInstance&, int blockSize = 256);
+
     // The plug-in's state blob decoded as XML, and restoring one.
     std::unique_ptr<juce::XmlElement> pluginStateXml (juce::AudioPluginInstance&);
     void restorePluginStateXml (juce::AudioPluginInstance&, const juce::XmlElement&);
