@@ -24,8 +24,9 @@ namespace
             plugin->prepareToPlay (48000.0, 256);
             hostBypass = plugin->getBypassParameter();
             ASSERT_NE (hostBypass, nullptr);
-            tube = QorHost::parameter (*plugin, "tubeMix");
+            tube = plugin->getParameters()[9];   // host order: TUBE
             ASSERT_NE (tube, nullptr);
+            ASSERT_EQ (tube->getName (32), "TUBE");
 
             tube->setValueNotifyingHost (0.4f);
             const auto saved = QorHost::pluginStateXml (*plugin);
