@@ -1,5 +1,6 @@
 #include "engine/MorrowvaleQORAudioProcessor.h"
 
+#include "state/DirtyJudgements.h"
 #include "state/MillisecondCounter.h"
 #include "state/SafeXml.h"
 #include "state/SlotTree.h"
@@ -72,6 +73,7 @@ void MorrowvaleQORAudioProcessor::setStateInformation (const void* data, int siz
     // Held from here, as a slot switch holds it, and released once the
     // active slot's flag has been recomputed.
     suppressUntil.store (MillisecondCounter::deadlineAfter (juce::Time::getMillisecondCounter(), 60000u));
+    DirtyJudgements::waitForJudgementsInFlight();
 
     // Decode each slot into a local block first: a forged byte count never
     // allocates, and a slot whose text does not decode keeps its blob.
