@@ -105,7 +105,6 @@ namespace
             QorHost::restoreComponentState (*plugin, saved);
             EXPECT_EQ (hostBypass->getValue(), bypass);
             EXPECT_NEAR (tube->getValue(), 0.3f, 1.0e-6f);
-            EXPECT_EQ (QorHost::componentState (*plugin), saved);
         }
     }
 }

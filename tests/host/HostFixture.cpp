@@ -7,6 +7,17 @@
 // The framework's own step of its Linux message loop (juce_events).
 namespace juce::detail { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
 
+#if defined (__has_feature)
+ #if __has_feature (address_sanitizer)
+  #define QOR_HOST_UNDER_ASAN 1
+ #endif
+#endif
+#if defined (__SANITIZE_ADDRESS__) || defined (QOR_HOST_UNDER_ASAN)
+static constexpr bool underAddressSanitizer = true;
+#else
+static constexpr bool underAddressSanitizer = false;
+#endif
+
 namespace QorHost
 {
     juce::File bundle()
@@ -69,12 +80,16 @@ namespace QorHost
         instance.setStateInformation (hostState.getData(), (int) hostState.getSize());
     }
 
+    // A host worker's stack; AddressSanitizer's redzones make every frame
+    // several times larger, so its builds get room in proportion.
+    constexpr size_t smallStackBytes = (underAddressSanitizer ? 4 : 1) * 256 * 1024;
+
     bool restoreComponentStateOnSmallStack (juce::AudioPluginInstance& instance, const juce::MemoryBlock& component)
     {
         struct Restore : juce::Thread
         {
             Restore (juce::AudioPluginInstance& p, const juce::MemoryBlock& s)
-                : juce::Thread ("host worker", 256 * 1024), plugin (p), state (s) {}
+                : juce::Thread ("host worker", smallStackBytes), plugin (p), state (s) {}
             void run() override { restoreComponentState (plugin, state); }
             juce::AudioPluginInstance& plugin;
             const juce::MemoryBlock& state;

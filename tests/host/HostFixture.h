@@ -23,8 +23,8 @@ namespace QorHost
     juce::MemoryBlock componentState (juce::AudioPluginInstance&);
     void restoreComponentState (juce::AudioPluginInstance&, const juce::MemoryBlock&);
 
-    // The same restore on a worker thread with a small stack (256 KB), as a
-    // host may run it, keeping the message loop turning meanwhile (the
+    // The same restore on a worker thread with a small stack (256 KB; more
+    // under AddressSanitizer), as a host may run it, keeping the message loop turning meanwhile (the
     // framework's host calls into the plug-in on the message thread during a
     // restore). False when the worker did not finish within 20 s.
     bool restoreComponentStateOnSmallStack (juce::AudioPluginInstance&, const juce::MemoryBlock&);
