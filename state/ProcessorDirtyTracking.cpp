@@ -1,5 +1,6 @@
 #include "engine/CutFilterRanges.h"
 #include "engine/MorrowvaleQORAudioProcessor.h"
+#include "state/DirtyJudgements.h"
 #include "state/MillisecondCounter.h"
 
 #include <cmath>
@@ -45,6 +46,7 @@ namespace
 
 void MorrowvaleQORAudioProcessor::parameterChanged (const juce::String& parameterID, float)
 {
+    const DirtyJudgements::Scope judging;
     if (isDirtyTrackingSuppressed())
         return;
 

@@ -1,5 +1,6 @@
 #include "engine/MorrowvaleQORAudioProcessor.h"
 
+#include "state/DirtyJudgements.h"
 #include "state/MillisecondCounter.h"
 #include "state/PresetManager.h"
 #include "state/SlotTree.h"
@@ -210,6 +211,7 @@ void MorrowvaleQORAudioProcessor::switchToSlot (int target)
     // left: keep the parameter listeners from judging that slot's dirty flag
     // against settings that are no longer its own.
     suppressUntil.store (MillisecondCounter::deadlineAfter (juce::Time::getMillisecondCounter(), 60000u));
+    DirtyJudgements::waitForJudgementsInFlight();
     if (! incoming->isEmpty())
         loadBlobKeepingBypass (*incoming);
     isStateA.store (target == 0);

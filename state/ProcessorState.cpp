@@ -1,5 +1,7 @@
 #include "engine/MorrowvaleQORAudioProcessor.h"
 
+#include "state/DirtyJudgements.h"
+#include "state/MillisecondCounter.h"
 #include "state/SafeXml.h"
 #include "state/SlotTree.h"
 
@@ -64,6 +66,14 @@ void MorrowvaleQORAudioProcessor::setStateInformation (const void* data, int siz
         return;
 
     const juce::ScopedLock operation (slotOperationLock);
+
+    // Until the restored active slot is named below, isStateA still names the
+    // slot active before: keep automation on other threads from judging that
+    // slot's restored dirty flag against settings that are no longer its own.
+    // Held from here, as a slot switch holds it, and released once the
+    // active slot's flag has been recomputed.
+    suppressUntil.store (MillisecondCounter::deadlineAfter (juce::Time::getMillisecondCounter(), 60000u));
+    DirtyJudgements::waitForJudgementsInFlight();
 
     // Decode each slot into a local block first: a forged byte count never
     // allocates, and a slot whose text does not decode keeps its blob.

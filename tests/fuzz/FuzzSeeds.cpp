@@ -1,5 +1,6 @@
 #include "state/CompiledResources.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/AdapterPrivateSection.h"
 
 // Writes the seed corpora of the fuzz targets: states, presets, names and
 // texts that the plug-in itself produces or a user would type.
@@ -54,6 +55,15 @@ namespace
         p.valueTreeState.getParameter ("bypassOn")->setValueNotifyingHost (1.0f);
         p.getStateInformation (state);
         write (folder, "slot-b-bypassed", state.getData(), state.getSize());
+
+        // As the VST3 wrapper saves it, with its private section behind the
+        // plug-in's state; and that section nested just past the depth the
+        // wrapper's reading accepts.
+        using namespace AdapterPrivateSection;
+        const auto wrapped = componentState (state, privateTree (1, true));
+        write (folder, "adapter-bypassed", wrapped.getData(), wrapped.getSize());
+        const auto deepSection = componentState (state, privateTree (257, false, 4));
+        write (folder, "adapter-deep", deepSection.getData(), deepSection.getSize());
 
         if (auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()))
         {

@@ -7,6 +7,17 @@
 // The framework's own step of its Linux message loop (juce_events).
 namespace juce::detail { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
 
+#if defined (__has_feature)
+ #if __has_feature (address_sanitizer)
+  #define QOR_HOST_UNDER_ASAN 1
+ #endif
+#endif
+#if defined (__SANITIZE_ADDRESS__) || defined (QOR_HOST_UNDER_ASAN)
+static constexpr bool underAddressSanitizer = true;
+#else
+static constexpr bool underAddressSanitizer = false;
+#endif
+
 namespace QorHost
 {
     juce::File bundle()
@@ -69,6 +80,10 @@ namespace QorHost
         instance.setStateInformation (hostState.getData(), (int) hostState.getSize());
     }
 
+    // A host worker's stack; AddressSanitizer's redzones make every frame
+    // several times larger, so its builds get room in proportion.
+    constexpr size_t smallStackBytes = (underAddressSanitizer ? 4 : 1) * 256 * 1024;
+
     std::unique_ptr<juce::XmlElement> pluginStateXml (juce::AudioPluginInstance& instance)
     {
         const auto component = componentState (instance);
@@ -94,6 +109,8 @@ namespace QorHost
 
     bool restoreComponentStateOnWorker (juce::AudioPluginInstance& instance, const juce::MemoryBlock& component, size_t stackBytes)
     {
+        if (stackBytes == 0)
+            stackBytes = smallStackBytes;
         struct Worker : juce::Thread
         {
             Worker (juce::AudioPluginInstance& p, const juce::MemoryBlock& s, size_t stack)

@@ -35,7 +35,9 @@ namespace QorHost
     // Restores component state on a worker thread with a small stack (host
     // worker threads have smaller stacks than the message thread), turning
     // the message loop meanwhile; false when the restore did not finish.
-    bool restoreComponentStateOnWorker (juce::AudioPluginInstance&, const juce::MemoryBlock&, size_t stackBytes = 256 * 1024);
+    // stackBytes 0: 256 KB, several times that under AddressSanitizer, whose
+    // redzones make every frame larger.
+    bool restoreComponentStateOnWorker (juce::AudioPluginInstance&, const juce::MemoryBlock&, size_t stackBytes = 0);
 
     // True when a sine block goes through the plug-in finite and audible.
     bool processesAudio (juce::AudioPluginInstance&, int blockSize = 256);
