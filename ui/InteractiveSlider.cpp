@@ -489,7 +489,7 @@ void InteractiveSlider::openInlineEditor()
         editor->setCaretPosition (0);
         editor->setBorder (juce::BorderSize<int> (0));
         editor->setJustification (juce::Justification::centred);
-        const int top = juce::roundToInt ((float) (labelHeight - editor->getFont().getHeight()) * 0.5f);
+        const int top = juce::roundToInt (((float) labelHeight - editor->getFont().getHeight()) * 0.5f);
         editor->setIndents (0, std::max (top, 0));
         editor->onReturn = [this] { commitInlineEdit(); };
     }

@@ -77,7 +77,9 @@ namespace
         static void refocus (juce::Component& field)
         {
             if (! field.hasKeyboardFocus (false))
+            {
                 ASSERT_TRUE (focusSettled (field));
+            }
         }
 
         bool on (const char* id) { return param (id).getValue() > 0.5f; }

@@ -312,7 +312,9 @@ TEST_F (PresetMenuFixture, ToggleBlocksReopeningFor220Ms)
     const auto closedAt = juce::Time::getMillisecondCounter();
     e.togglePresetMenu();
     if (juce::Time::getMillisecondCounter() - closedAt < 200)
+    {
         EXPECT_EQ (e.presetCallout.getComponent(), nullptr);
+    }
 
     QorUiTest::pump (240);
     e.togglePresetMenu();

@@ -165,7 +165,9 @@ TEST_F (PresetMenuWindow, ReopenBlockAndOutsideClick)
     EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetCallout.getComponent() == nullptr; }, 1000));
     click (e, display);
     if (juce::Time::getMillisecondCounter() - closedAt < 200)
+    {
         EXPECT_EQ (e.presetCallout.getComponent(), nullptr);
+    }
 
     QorUiTest::pump (250);
     click (e, display);

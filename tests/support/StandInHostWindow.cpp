@@ -21,7 +21,7 @@ StandInHostWindow::StandInHostWindow (juce::Rectangle<int> area) : connection (s
     attributes.background_pixel = BlackPixel (c.display, DefaultScreen (c.display));
     c.window = XCreateWindow (c.display, DefaultRootWindow (c.display), area.getX(), area.getY(),
                               (unsigned int) area.getWidth(), (unsigned int) area.getHeight(), 0, CopyFromParent,
-                              InputOutput, CopyFromParent, CWEventMask | CWBackPixel, &attributes);
+                              InputOutput, nullptr /* the parent's visual */, CWEventMask | CWBackPixel, &attributes);
     XStoreName (c.display, c.window, "Stand-in host");
     XMapWindow (c.display, c.window);
     XSync (c.display, False);
