@@ -416,10 +416,7 @@ bool MorrowvaleQORAudioProcessorEditor::loadPresetEntry (const juce::String& ref
     if (! presetManager->loadPresetFile (file, ParamIds::bypassOn))
         return false;   // damaged or unreadable: the settings did not change, so neither does the name
 
-    // White space around a reference is dropped from the slot's name
-    // unless it belongs to the file's name.
-    if (const auto trimmed = ref.trim(); trimmed != ref && presetManager->findPresetFile (trimmed) == file)
-        ref = trimmed;
+    ref = presetManager->trimmedReference (ref);
 
     mirror.name = ref;
     audioProcessor.setSlotPresetName (slot, ref);

@@ -83,6 +83,10 @@ public:
     std::array<juce::String, ParamIds::numTracked> trackedParameterIds;
     std::array<juce::RangedAudioParameter*, ParamIds::numTracked> trackedParameters {};
     std::atomic<juce::uint32> suppressUntil { 0 };
+    // Dirty judgements (parameterChanged, on any thread, the audio thread
+    // among them) past their suppression check that have not yet stored
+    // their flag.
+    std::atomic<int> dirtyJudgementsInFlight { 0 };
     std::atomic<bool> notifyPending { false };
     juce::CriticalSection slotNamesLock;
 
@@ -120,6 +124,10 @@ public:
     void clearDirtySuppression();
     void suppressDirtyTracking();
     bool isDirtyTrackingSuppressed() const;
+    // Holds dirty tracking off while the slot flags or the active slot are
+    // rewritten (released by clearDirtySuppression), and waits for
+    // judgements already under way to end first.
+    void holdDirtyTrackingWhileSlotsChange();
 
     // Host state.
     juce::String formatBaseline (int slot) const;

@@ -1,10 +1,10 @@
 #include "engine/CutFilterRanges.h"
 #include "engine/MorrowvaleQORAudioProcessor.h"
-#include "state/DirtyJudgements.h"
 #include "state/MillisecondCounter.h"
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 // A slot is dirty when one of the ten tracked parameters reads differently
 // from its baseline the way a user reads it: through its display text at a
@@ -46,7 +46,15 @@ namespace
 
 void MorrowvaleQORAudioProcessor::parameterChanged (const juce::String& parameterID, float)
 {
-    const DirtyJudgements::Scope judging;
+    // Counted from before the suppression check, so that an operation that
+    // raises the suppression can wait for this judgement to end.
+    struct Counted
+    {
+        explicit Counted (std::atomic<int>& c) noexcept : count (c) { count.fetch_add (1); }
+        ~Counted() { count.fetch_sub (1); }
+        std::atomic<int>& count;
+    } const judging (dirtyJudgementsInFlight);
+
     if (isDirtyTrackingSuppressed())
         return;
 
@@ -223,6 +231,18 @@ void MorrowvaleQORAudioProcessor::suppressDirtyTracking()
            && ! suppressUntil.compare_exchange_weak (current, until))
     {
     }
+}
+
+void MorrowvaleQORAudioProcessor::holdDirtyTrackingWhileSlotsChange()
+{
+    // A judgement that began just before the suppression could otherwise
+    // store a flag judged against the slot that was active before, after the
+    // operation has rewritten it. Both atomics are sequentially consistent:
+    // a judgement either sees the suppression or is waited for, and the wait
+    // lasts one judgement at most.
+    suppressUntil.store (MillisecondCounter::deadlineAfter (juce::Time::getMillisecondCounter(), 60000u));
+    while (dirtyJudgementsInFlight.load() != 0)
+        std::this_thread::yield();
 }
 
 bool MorrowvaleQORAudioProcessor::isDirtyTrackingSuppressed() const

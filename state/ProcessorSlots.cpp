@@ -1,7 +1,5 @@
 #include "engine/MorrowvaleQORAudioProcessor.h"
 
-#include "state/DirtyJudgements.h"
-#include "state/MillisecondCounter.h"
 #include "state/PresetManager.h"
 #include "state/SlotTree.h"
 
@@ -210,15 +208,14 @@ void MorrowvaleQORAudioProcessor::switchToSlot (int target)
     // While the target's settings load, isStateA still names the slot being
     // left: keep the parameter listeners from judging that slot's dirty flag
     // against settings that are no longer its own.
-    suppressUntil.store (MillisecondCounter::deadlineAfter (juce::Time::getMillisecondCounter(), 60000u));
-    DirtyJudgements::waitForJudgementsInFlight();
+    holdDirtyTrackingWhileSlotsChange();
     if (! incoming->isEmpty())
         loadBlobKeepingBypass (*incoming);
     isStateA.store (target == 0);
 
     ensureBaseline (target);
     updateDirtyFlag (target);
-    suppressUntil.store (0);
+    clearDirtySuppression();
     requestUiUpdate();
 }
 

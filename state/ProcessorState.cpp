@@ -1,7 +1,5 @@
 #include "engine/MorrowvaleQORAudioProcessor.h"
 
-#include "state/DirtyJudgements.h"
-#include "state/MillisecondCounter.h"
 #include "state/SafeXml.h"
 #include "state/SlotTree.h"
 
@@ -72,8 +70,7 @@ void MorrowvaleQORAudioProcessor::setStateInformation (const void* data, int siz
     // slot's restored dirty flag against settings that are no longer its own.
     // Held from here, as a slot switch holds it, and released once the
     // active slot's flag has been recomputed.
-    suppressUntil.store (MillisecondCounter::deadlineAfter (juce::Time::getMillisecondCounter(), 60000u));
-    DirtyJudgements::waitForJudgementsInFlight();
+    holdDirtyTrackingWhileSlotsChange();
 
     // Decode each slot into a local block first: a forged byte count never
     // allocates, and a slot whose text does not decode keeps its blob.
@@ -120,7 +117,7 @@ void MorrowvaleQORAudioProcessor::setStateInformation (const void* data, int siz
 
     ensureBaseline (activeSlot());
     updateDirtyFlag (activeSlot());
-    suppressUntil.store (0);
+    clearDirtySuppression();
 
     if (auto* bypass = valueTreeState.getParameter (ParamIds::bypassOn))
     {
