@@ -23,14 +23,19 @@ namespace
         return value;
     }
 
-    void removeNonFiniteValues (juce::ValueTree& tree)
+    // A PARAM whose value text gives no number (blank, white space, no value
+    // at all) names nothing, on either path below: applying values skips it,
+    // and the whole-state replacement would read it as 0 and keep the blank
+    // for the next save. One that is NaN or infinite as a 32-bit float goes
+    // too, so it can never reach a parameter.
+    void removeValuesWithoutANumber (juce::ValueTree& tree)
     {
         juce::Array<juce::ValueTree> nodes;
         PresetManager::collectParamNodes (tree, nodes);
         for (auto& node : nodes)
         {
             const auto text = node.getProperty ("value").toString().trim();
-            if (text.isNotEmpty() && ! finiteValue (text).has_value())
+            if (text.isEmpty() || ! finiteValue (text).has_value())
                 node.getParent().removeChild (node, nullptr);
         }
     }
@@ -63,9 +68,9 @@ bool PresetManager::loadPresetFile (const juce::File& file, const juce::String& 
 
     loaded.removeProperty ("isStateA", nullptr);
 
-    // Dropped before anything is applied, so that neither the values nor the
-    // whole-state replacement below can hand a parameter NaN or infinity.
-    removeNonFiniteValues (loaded);
+    // Dropped before anything is applied, so that both paths read them alike
+    // and neither can hand a parameter NaN or infinity.
+    removeValuesWithoutANumber (loaded);
 
     if (! applyParamValues (loaded, keptParameterId))
     {
@@ -87,12 +92,13 @@ bool PresetManager::loadPresetFile (const juce::File& file, const juce::String& 
         valueTreeState.replaceState (loaded);
 
         // The framework re-attaches a parameter the new state does not name
-        // to a fresh node without a value; write the parameter's value into
-        // it, or the next save would write a preset without that value.
+        // to a fresh node without a value, and leaves a value text such as
+        // "3abc" as it stands once read. Every node gets its parameter's value
+        // as a number, so that the next save writes what is live.
         for (auto param : valueTreeState.state)
-            if (param.hasType (paramType) && ! param.hasProperty ("value"))
-                if (auto* parameter = valueTreeState.getParameter (param["id"].toString()))
-                    param.setProperty ("value", parameter->convertFrom0to1 (parameter->getValue()), nullptr);
+            if (param.hasType (paramType))
+                if (auto* value = valueTreeState.getRawParameterValue (param["id"].toString()))
+                    param.setProperty ("value", value->load(), nullptr);
     }
     return true;
 }

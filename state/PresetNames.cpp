@@ -3,6 +3,8 @@
 #include "state/PresetPaths.h"
 #include "state/PresetReference.h"
 
+#include <vector>
+
 // Preset names and the lookup of a preset reference.
 
 namespace
@@ -10,11 +12,20 @@ namespace
     const juce::String forbiddenInFileNames ("\"*/:<>?\\|");
     constexpr int maxNameLength = 64;
 
-    juce::String dropTrailingDotsAndSpaces (juce::String text)
+    // In one step: a pasted name may end in thousands of them.
+    juce::String dropTrailingDotsAndSpaces (const juce::String& text)
     {
-        while (text.endsWithChar ('.') || text.endsWithChar (' '))
-            text = text.dropLastCharacters (1);
-        return text.trim();
+        auto end = text.getCharPointer().findTerminatingNull();
+        const auto start = text.getCharPointer();
+        while (end != start)
+        {
+            auto previous = end;
+            const auto c = *--previous;
+            if (c != '.' && c != ' ')
+                break;
+            end = previous;
+        }
+        return juce::String (start, end).trim();
     }
 
     bool isReservedDeviceName (const juce::String& name)
@@ -42,8 +53,11 @@ juce::String PresetManager::sanitisePresetName (const juce::String& name)
         return {};
 
     // Characters that file systems refuse become spaces; every run of white
-    // space becomes one space.
-    juce::String cleaned;
+    // space becomes one space. Collected apart and made text once: appending
+    // to a juce::String looks for its end each time, which a pasted name of
+    // any length would pay for with the square of its length.
+    std::vector<juce::juce_wchar> cleanedChars;
+    cleanedChars.reserve ((size_t) text.length() + 1);
     bool inWhiteSpace = false;
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
@@ -54,15 +68,17 @@ juce::String PresetManager::sanitisePresetName (const juce::String& name)
         if (juce::CharacterFunctions::isWhitespace (c))
         {
             if (! inWhiteSpace)
-                cleaned += ' ';
+                cleanedChars.push_back (' ');
             inWhiteSpace = true;
         }
         else
         {
-            cleaned += c;
+            cleanedChars.push_back (c);
             inWhiteSpace = false;
         }
     }
+    cleanedChars.push_back (0);
+    const juce::String cleaned (juce::CharPointer_UTF32 (cleanedChars.data()));
 
     text = dropTrailingDotsAndSpaces (cleaned.trim());
     if (text.length() > maxNameLength)
@@ -80,36 +96,32 @@ juce::File PresetManager::findPresetFile (const juce::String& reference) const
     if (paths.isEmpty())
         return {};
 
-    // Every reading must stay inside the folder it is read under; a
-    // reference that would leave it names nothing, unless the spelling as
-    // written is itself a file inside.
-    const auto existingIn = [&paths] (const juce::File& root, const juce::String& folder, bool& escapes)
-    {
-        for (const auto& path : paths)
-        {
-            const auto candidate = PresetPaths::childInside (root, folder + path);
-            if (candidate == juce::File())
-                escapes = true;
-            else if (candidate.existsAsFile())
-                return candidate;
-        }
-        return juce::File();
-    };
-
     juce::Array<juce::File> roots { presetRoot };
     roots.addArray (findLegacyPresetRoots());
 
+    // The spelling closest to the reference as written wins in any root over
+    // a looser one: a row listed from an older version's folder as
+    // "Bass/Warm.KEL" names that file, never a current "Bass/Warm.kel". For
+    // one spelling the current root comes first, then the legacy ones; in
+    // each, a bare name is a user preset first, then a loose one. Every
+    // reading must stay inside the folder it is read under; a reference that
+    // would leave it names nothing, unless a closer spelling is itself a file
+    // inside.
     bool escapes = false;
-    for (const auto& root : roots)
+    for (const auto& path : paths)
     {
-        // A bare name: a user preset first, then a loose preset in the
-        // root, then the same two places in each legacy root.
-        for (const auto* folder : { "User/", "" })
+        for (const auto& root : roots)
         {
-            if (! bare && *folder != 0)
-                continue;
-            if (const auto found = existingIn (root, folder, escapes); found != juce::File())
-                return found;
+            for (const auto* folder : { "User/", "" })
+            {
+                if (! bare && *folder != 0)
+                    continue;
+                const auto candidate = PresetPaths::childInside (root, folder + path);
+                if (candidate == juce::File())
+                    escapes = true;
+                else if (candidate.existsAsFile())
+                    return candidate;
+            }
         }
     }
 

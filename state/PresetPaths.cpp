@@ -7,21 +7,33 @@ namespace PresetPaths
         if (base == juce::File())
             return {};
 
-        auto result = base;
         // Split at "/" and at the system's own separator: on Linux a
-        // backslash is an ordinary character of a file name.
+        // backslash is an ordinary character of a file name. The checked
+        // steps are joined and handed to the framework once, and the result
+        // is compared with the base as text: walking the path again for
+        // every step would cost the square of its length, and a reference
+        // can be any text a project or a folder hands over.
         juce::String separators ("/");
         separators += juce::File::getSeparatorString();
+        juce::StringArray steps;
         for (const auto& component : juce::StringArray::fromTokens (relativePath, separators, ""))
         {
             if (component.isEmpty() || component == ".")
                 continue;
             if (component == ".." || component.startsWithChar ('~'))
                 return {};
-            result = result.getChildFile (component);
+            steps.add (component);
         }
 
-        return result.isAChildOf (base) ? result : juce::File();
+        const auto result = base.getChildFile (steps.joinIntoString (juce::File::getSeparatorString()));
+        auto basePath = base.getFullPathName();
+        if (! basePath.endsWith (juce::File::getSeparatorString()))
+            basePath += juce::File::getSeparatorString();
+        const auto path = result.getFullPathName();
+        const auto inside = path.length() > basePath.length()
+                         && (juce::File::areFileNamesCaseSensitive() ? path.startsWith (basePath)
+                                                                      : path.startsWithIgnoreCase (basePath));
+        return inside ? result : juce::File();
     }
 
     bool hasPresetExtension (const juce::String& fileName)

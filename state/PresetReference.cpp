@@ -7,6 +7,16 @@ namespace
     const juce::String factoryFolder ("Factory/");
     const juce::String loosePrefix ("./");
 
+    // Without the "/" characters it starts with, in one step: a reference
+    // can be any text a project hands over, thousands of them included.
+    juce::String withoutLeadingSlashes (const juce::String& text)
+    {
+        int n = 0;
+        for (auto p = text.getCharPointer(); *p == '/'; ++p)
+            ++n;
+        return n == 0 ? text : text.substring (n);
+    }
+
     // The reading that ignores what a person could not have meant: white
     // space around it, a backslash for "/", leading "/" characters and one
     // ".kel" extension in any letter case.
@@ -15,9 +25,7 @@ namespace
         auto text = reference.trim().replaceCharacter ('\\', '/');
         if (PresetPaths::hasPresetExtension (text))
             text = text.dropLastCharacters (4).trim();
-        while (text.startsWithChar ('/'))
-            text = text.substring (1);
-        return text;
+        return withoutLeadingSlashes (text);
     }
 
     juce::String withExtension (const juce::String& path)
@@ -99,9 +107,7 @@ namespace PresetReference
         // them) and white space after an extension are not part of the name.
         auto written = reference;
         if (written.trimStart().startsWithChar ('/'))
-            written = written.trimStart();
-        while (written.startsWithChar ('/'))
-            written = written.substring (1);
+            written = withoutLeadingSlashes (written.trimStart());
         if (PresetPaths::hasPresetExtension (written.trimEnd()))
             written = written.trimEnd();
 
@@ -110,5 +116,14 @@ namespace PresetReference
         paths.addIfNotAlreadyThere (withExtension (written.replaceCharacter ('\\', '/')));
         paths.addIfNotAlreadyThere (lenient + ".kel");
         return paths;
+    }
+
+    juce::String storedPath (const juce::String& reference)
+    {
+        bool bare = false;
+        for (const auto& path : candidatePaths (reference, bare))
+            if (path.startsWithIgnoreCase (factoryFolder) || path.startsWithIgnoreCase ("User/"))
+                return path;
+        return {};
     }
 }

@@ -50,4 +50,10 @@ namespace PresetReference
     // any folder, which lookup tries in the user folder first. Empty for an
     // empty reference.
     juce::StringArray candidatePaths (const juce::String& reference, bool& bare);
+
+    // The relative file path (extension included) that a preset stored under
+    // `reference` takes: the first of its spellings that lies in the factory
+    // or the user folder (folder names ignoring case). Empty when it names
+    // neither folder.
+    juce::String storedPath (const juce::String& reference);
 }

@@ -49,23 +49,11 @@ PresetResult PresetManager::saveUserPreset (const juce::String& name, juce::Stri
 
 juce::File PresetManager::resolvePresetPath (const juce::String& reference) const
 {
-    auto text = reference.trim();
-    if (text.isEmpty())
-        return {};
-    if (text.endsWithIgnoreCase (".kel"))
-        text = text.dropLastCharacters (4);
-
-    text = text.replaceCharacter ('\\', '/');
-    while (text.startsWithChar ('/'))
-        text = text.substring (1);
-
     // Only the factory and user folders take a saved preset. Dots inside a
     // name are part of it; a path step that would leave the folder gives
     // the empty File.
-    if (! text.startsWithIgnoreCase ("Factory/") && ! text.startsWithIgnoreCase ("User/"))
-        return {};
-
-    return PresetPaths::childInside (presetRoot, text + ".kel");
+    const auto path = PresetReference::storedPath (reference);
+    return path.isEmpty() ? juce::File() : PresetPaths::childInside (presetRoot, path);
 }
 
 PresetResult PresetManager::ensurePresetParentWritable (const juce::File& target) const

@@ -110,12 +110,19 @@ bool MorrowvaleQORAudioProcessor::presetReferenceExists (const juce::String& ref
 
 juce::String MorrowvaleQORAudioProcessor::checkedSlotName (const juce::String& name) const
 {
+    // A name longer than any reference is never looked up, however it is
+    // padded: it is text a project or another window hands over.
+    const auto fallback = [this]
+    {
+        return presetReferenceExists (defaultPresetReference()) ? defaultPresetReference() : juce::String ("Default");
+    };
+    if (name.length() > maxSlotNameLength)
+        return fallback();
+
     auto n = presetManager != nullptr ? presetManager->trimmedReference (name) : name.trim();
     if (n.isEmpty())
         n = defaultPresetReference();
-    if (n.length() > maxSlotNameLength || ! presetReferenceExists (n))
-        n = presetReferenceExists (defaultPresetReference()) ? defaultPresetReference() : juce::String ("Default");
-    return n;
+    return presetReferenceExists (n) ? n : fallback();
 }
 
 float MorrowvaleQORAudioProcessor::checkedBaselineValue (float value)

@@ -1,6 +1,8 @@
 #include "tests/editor/PresetMenuSupport.h"
 
 #include "engine/ParameterIds.h"
+#include "ui/ConfirmContent.h"
+#include "ui/EmbeddedDialogHost.h"
 
 // The preset menu in a real window, driven through the window's own mouse
 // handling (these need an X server: run them through scripts/with-xvfb.sh).
@@ -94,6 +96,63 @@ namespace
         }
 
         float tubeMix() { auto& p = param (ParamIds::tubeMix); return p.convertFrom0to1 (p.getValue()); }
+
+        // The texts of the rows that carry the tick, read from the menu
+        // opened with a click on the display (and closed again).
+        juce::StringArray tickedRows (MorrowvaleQORAudioProcessorEditor& e)
+        {
+            juce::StringArray ticked;
+            click (e, centreOf (e, e.presetDisplay));
+            if (! QorUiTest::pumpUntil ([&] { return menuUp (e); }, 1000))
+                return { "(no menu)" };
+            if (auto* content = openContent (e))
+                for (const auto& row : content->getVisibleRows())
+                    if (row.kind == Kind::preset && row.isCurrent)
+                        ticked.add (row.text);
+            e.closePresetMenu();
+            QorUiTest::pumpUntil ([&] { return e.presetCallout.getComponent() == nullptr; }, 1000);
+            return ticked;
+        }
+
+        // Clicks the menu's delete row; false when the menu or the row is missing.
+        bool chooseDeleteRow (MorrowvaleQORAudioProcessorEditor& e)
+        {
+            click (e, centreOf (e, e.presetDisplay));
+            if (! QorUiTest::pumpUntil ([&] { return menuUp (e); }, 1000))
+                return false;
+            auto* content = openContent (e);
+            if (content == nullptr)
+                return false;
+            const auto& rows = content->getVisibleRows();
+            for (size_t i = 0; i < rows.size(); ++i)
+            {
+                if (rows[i].kind != Kind::deleteAction)
+                    continue;
+                auto& list = content->getListBox();
+                list.scrollToEnsureRowIsOnscreen ((int) i);
+                QorUiTest::pump (10);
+                click (e, e.getLocalPoint (&list, list.getRowPosition ((int) i, true).getCentre()));
+                return QorUiTest::pumpUntil ([&] { return e.presetCallout.getComponent() == nullptr; }, 1000);
+            }
+            e.closePresetMenu();
+            return false;
+        }
+
+        static KelDialog::ConfirmContent* openQuestion (MorrowvaleQORAudioProcessorEditor& e)
+        {
+            auto* host = dynamic_cast<KelDialog::EmbeddedDialogHost*> (e.activeDialogHost.getComponent());
+            return host == nullptr ? nullptr : dynamic_cast<KelDialog::ConfirmContent*> (host->getContent());
+        }
+
+        // Clicks the open dialog's confirm button; false when none is open.
+        bool confirm (MorrowvaleQORAudioProcessorEditor& e)
+        {
+            auto* question = openQuestion (e);
+            if (question == nullptr)
+                return false;
+            click (e, centreOf (e, question->confirmButton));
+            return QorUiTest::pumpUntil ([&] { return openQuestion (e) != question; }, 2000);
+        }
 
         std::vector<juce::Component*> onDesktop;
         std::unique_ptr<MorrowvaleQORAudioProcessor> otherProcessor;
@@ -297,5 +356,92 @@ TEST_F (PresetMenuWindow, SameNameInTheRootAndTheUserFolderLoadsEachOwnFile)
         setReal (ParamIds::tubeMix, 3.0f);
         ASSERT_TRUE (chooseRow (e, "Warm", occurrence));
         EXPECT_NEAR (tubeMix(), value, 1.0e-3f) << occurrence;
+    }
+}
+
+// A preset of an older version's folder beside a look-alike in the current
+// folder (the extension in capitals, a space before it): each row loads its
+// own file and carries the tick. A delete never touches the old folder's
+// file, and acts on the current file only, as it was when the question was
+// asked, whatever the folder holds by the answer.
+TEST_F (PresetMenuWindow, LookAlikeRowsOfAnOlderVersionsFolderActOnTheirOwnFile)
+{
+    const auto root = processor->presetManager->presetRoot;
+    const auto kelvane = root.getParentDirectory().getParentDirectory();
+    const juce::String refused ("Only your own presets in the preset folder can be deleted.");
+    struct Case { const char* oldPath; const char* oldRow; };
+    const Case cases[] = { { "Bass/Warm.KEL", "Warm.KEL" }, { "Bass/Warm .kel", "Warm " } };
+
+    auto& e = *editor;
+    e.folderOpenState["Factory"] = false;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.oldPath);
+        ScopedPresetFiles current (root), old (kelvane);
+        const auto currentFile = current.writePreset ("Bass/Warm.kel", 42.0f);
+        const auto oldFile = old.writePreset ("Kelvane QOR/Presets/" + juce::String (c.oldPath), 77.0f);
+        const auto currentText = currentFile.loadFileAsString(), oldText = oldFile.loadFileAsString();
+        e.rebuildPresetList();
+
+        const std::pair<juce::String, float> rows[] = { { "Warm", 42.0f }, { c.oldRow, 77.0f }, { "Warm", 42.0f }, { c.oldRow, 77.0f } };
+        for (const auto& [row, value] : rows)
+        {
+            setReal (ParamIds::tubeMix, 3.0f);
+            ASSERT_TRUE (chooseRow (e, row)) << row;
+            EXPECT_NEAR (tubeMix(), value, 1.0e-3f) << row;
+            EXPECT_EQ (e.presetDisplay.getButtonText(), " " + row + " ");
+            EXPECT_EQ (tickedRows (e), juce::StringArray { row });
+        }
+
+        // The old folder's row, active: asked about, refused, nothing gone.
+        ASSERT_TRUE (chooseDeleteRow (e));
+        ASSERT_NE (openQuestion (e), nullptr);
+        EXPECT_EQ (openQuestion (e)->messageLabel.getText(),
+                   "Are you sure you want to permanently delete\n\"Bass/" + juce::String (c.oldRow) + "\"?");
+        ASSERT_TRUE (confirm (e));
+        ASSERT_NE (openQuestion (e), nullptr);
+        EXPECT_EQ (openQuestion (e)->messageLabel.getText(), refused);
+        ASSERT_TRUE (confirm (e));
+        EXPECT_EQ (currentFile.loadFileAsString(), currentText);
+        EXPECT_EQ (oldFile.loadFileAsString(), oldText);
+        EXPECT_NEAR (tubeMix(), 77.0f, 1.0e-3f);
+
+        // The current row, asked about; by the answer its file has become a
+        // link to the old folder's file: refused, the old file stays.
+        ASSERT_TRUE (chooseRow (e, "Warm"));
+        ASSERT_TRUE (chooseDeleteRow (e));
+        ASSERT_NE (openQuestion (e), nullptr);
+        ASSERT_TRUE (currentFile.deleteFile());
+        ASSERT_TRUE (oldFile.createSymbolicLink (currentFile, true));
+        ASSERT_TRUE (confirm (e));
+        ASSERT_NE (openQuestion (e), nullptr);
+        EXPECT_EQ (openQuestion (e)->messageLabel.getText(), refused);
+        ASSERT_TRUE (confirm (e));
+        EXPECT_EQ (oldFile.loadFileAsString(), oldText);
+        ASSERT_TRUE (currentFile.deleteFile());
+        ASSERT_TRUE (currentFile.replaceWithText (currentText));
+
+        // Asked about again; by the answer its file is gone: nothing else goes.
+        e.rebuildPresetList();
+        ASSERT_TRUE (chooseRow (e, "Warm"));
+        ASSERT_TRUE (chooseDeleteRow (e));
+        ASSERT_NE (openQuestion (e), nullptr);
+        ASSERT_TRUE (currentFile.deleteFile());
+        ASSERT_TRUE (confirm (e));
+        EXPECT_EQ (oldFile.loadFileAsString(), oldText);
+        ASSERT_TRUE (currentFile.replaceWithText (currentText));
+
+        // Asked and answered: the current file goes, the old one stays with its row.
+        e.rebuildPresetList();
+        ASSERT_TRUE (chooseRow (e, "Warm"));
+        ASSERT_TRUE (chooseDeleteRow (e));
+        ASSERT_TRUE (confirm (e));
+        EXPECT_FALSE (currentFile.exists());
+        EXPECT_EQ (oldFile.loadFileAsString(), oldText);
+        e.rebuildPresetList();
+        setReal (ParamIds::tubeMix, 3.0f);
+        ASSERT_TRUE (chooseRow (e, c.oldRow));
+        EXPECT_NEAR (tubeMix(), 77.0f, 1.0e-3f);
+        EXPECT_FALSE (chooseRow (e, "Warm"));
     }
 }

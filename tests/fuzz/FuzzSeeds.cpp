@@ -99,6 +99,10 @@ namespace
             writeText (folder, "hostile" + juce::String (i++) + ".kel", text);
         writeText (folder, "hand-edited.kel", "<?xml version=\"1.0\"?>\n<!-- mine -->\n<QORParamsV3_RESET>\n"
                                               "  <PARAM id='tubeMix' value=\"5\"/><![CDATA[x]]>&amp;&#233;\n</QORParamsV3_RESET>\n");
+        // Found by fuzzing after a preset that set a value: a blank value
+        // loaded as 0 and saved as blank.
+        writeText (folder, "blank-value.kel", "<QORParamsV3_RESET><PARAM id=\"tubeMix\" value=\"\"/></QORParamsV3_RESET>");
+        writeText (folder, "tube-ten.kel", "<QORParamsV3_RESET><PARAM id=\"tubeMix\" value=\"10\"/></QORParamsV3_RESET>");
     }
 
     void presetNames (const juce::File& folder)

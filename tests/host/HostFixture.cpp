@@ -71,13 +71,19 @@ namespace QorHost
         return component;
     }
 
-    void restoreComponentState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& component)
+    juce::MemoryBlock hostState (const juce::MemoryBlock& component)
     {
         juce::XmlElement xml ("VST3PluginState");
         xml.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
-        juce::MemoryBlock hostState;
-        juce::AudioProcessor::copyXmlToBinary (xml, hostState);
-        instance.setStateInformation (hostState.getData(), (int) hostState.getSize());
+        juce::MemoryBlock state;
+        juce::AudioProcessor::copyXmlToBinary (xml, state);
+        return state;
+    }
+
+    void restoreComponentState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& component)
+    {
+        const auto state = hostState (component);
+        instance.setStateInformation (state.getData(), (int) state.getSize());
     }
 
     // A host worker's stack; AddressSanitizer's redzones make every frame

@@ -22,6 +22,8 @@ namespace QorHost
     // restore through the same path.
     juce::MemoryBlock componentState (juce::AudioPluginInstance&);
     void restoreComponentState (juce::AudioPluginInstance&, const juce::MemoryBlock&);
+    // What the host hands the plug-in's setStateInformation for a component state.
+    juce::MemoryBlock hostState (const juce::MemoryBlock& component);
 
     // The plug-in's state blob decoded as XML, and restoring one.
     std::unique_ptr<juce::XmlElement> pluginStateXml (juce::AudioPluginInstance&);

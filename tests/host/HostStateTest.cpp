@@ -2,6 +2,8 @@
 
 #include "tests/host/HostFixture.h"
 
+#include <limits>
+
 namespace
 {
     enum HostIndex { bypassOn = 0, inputGain = 1, outLowCutFreq = 4, clipMode = 7, toneTilt = 8, tubeMix = 9, tapeMix = 10 };
@@ -153,6 +155,75 @@ namespace
             for (auto* param : migrated.getChildWithTagNameIterator ("PARAM"))
                 if (param->getStringAttribute ("id") == "outLowCutFreq")
                     EXPECT_NEAR (param->getDoubleAttribute ("value"), c.keptLowCut, 1.0e-9) << c.storedLowCut;
+        }
+    }
+}
+
+namespace
+{
+    // The quickest of several restores: the least disturbed by whatever else
+    // the machine is doing. Only the host's call is timed.
+    double quickestRestoreMs (juce::AudioPluginInstance& plugin, const juce::XmlElement& state, int runs)
+    {
+        juce::MemoryBlock component;
+        juce::AudioProcessor::copyXmlToBinary (state, component);
+        const auto blob = QorHost::hostState (component);
+
+        auto quickest = std::numeric_limits<double>::max();
+        for (int i = 0; i < runs; ++i)
+        {
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            plugin.setStateInformation (blob.getData(), (int) blob.getSize());
+            quickest = std::min (quickest, juce::Time::getMillisecondCounterHiRes() - start);
+        }
+        return quickest;
+    }
+
+    // A slot name is text a project file hands over; however it is made, it
+    // costs the restore no more than an ordinary name in a state of the same
+    // size, and a name too long to be a preset falls back like any name that
+    // finds nothing.
+    TEST (HostState, CraftedSlotNamesRestoreAsQuicklyAsOrdinaryOnes)
+    {
+        auto plugin = preparedInstance();
+        ASSERT_NE (plugin, nullptr);
+        const auto saved = QorHost::pluginStateXml (*plugin);
+        ASSERT_NE (saved, nullptr);
+
+        // The ordinary state carries the same text where nothing reads it,
+        // so that both hand over as many bytes.
+        const auto named = [&saved] (const juce::String& a, const juce::String& b, const juce::String& unread)
+        {
+            juce::XmlElement state (*saved);
+            auto* ui = state.getChildByName ("UI");
+            ui->setAttribute ("presetA", a);
+            ui->setAttribute ("presetB", b);
+            if (unread.isNotEmpty())
+                ui->setAttribute ("unread", unread);
+            return state;
+        };
+
+        const auto deep = juce::String::repeatedString ("a/", 20000) + "x";   // a 40 KB path of 20,001 steps
+        struct Case { const char* what; juce::String name; };
+        const Case cases[] = {
+            { "leading space", " " + deep },
+            { "trailing space", deep + " " },
+            { "spaces around", " " + deep + " " },
+            { "factory folder", " Factory/" + deep + " " },
+            { "slashes", juce::String::repeatedString ("/", 40000) + " " },
+            { "padded default", juce::String::repeatedString (" ", 40000) + "Factory/Default" },
+        };
+
+        for (const auto& c : cases)
+        {
+            const auto ordinaryMs = quickestRestoreMs (*plugin, named ("Factory/Guitars Warm Tone", "Factory/Default", c.name + c.name), 5);
+            const auto craftedMs = quickestRestoreMs (*plugin, named (c.name, c.name, {}), 5);
+            EXPECT_LT (craftedMs, 4.0 * ordinaryMs + 2.0) << c.what << ": " << craftedMs << " ms against " << ordinaryMs << " ms";
+
+            const auto again = QorHost::pluginStateXml (*plugin);
+            ASSERT_NE (again, nullptr);
+            for (auto* slot : { "presetA", "presetB" })
+                EXPECT_EQ (again->getChildByName ("UI")->getStringAttribute (slot), "Factory/Default") << c.what;
         }
     }
 }

@@ -184,4 +184,51 @@ namespace
         EXPECT_EQ (params, 11) << saved->toString();
         EXPECT_EQ (saved->getChildByName ("PARAG"), nullptr);
     }
+
+    // A value text that gives no number (blank, white space, missing) reads
+    // the same on both loading paths: as if the file did not name the
+    // parameter. Whatever is live afterwards, a preset saved straight away
+    // holds every value as a number and loads back to exactly that (found by
+    // fuzzing: a blank read as 0, stayed blank in the state, and the saved
+    // preset then left the parameter as it was).
+    TEST_F (PresetLoading, ValueTextsWithoutANumberSaveWhatIsLive)
+    {
+        struct Case { const char* what; const char* param; };
+        const Case cases[] = {
+            { "blank", "<PARAM id=\"tubeMix\" value=\"\"/>" },
+            { "white space", "<PARAM id=\"tubeMix\" value=\" \t \"/>" },
+            { "missing", "<PARAM id=\"tubeMix\"/>" },
+            { "not a number", "<PARAM id=\"tubeMix\" value=\"warm\"/>" },
+        };
+        const juce::String others[] = { "", "<PARAM id=\"tapeMix\" value=\"55\"/>" };   // the replacing and the applying path
+
+        for (const auto& c : cases)
+        {
+            for (const auto& other : others)
+            {
+                SCOPED_TRACE (juce::String (c.what) + (other.isEmpty() ? ", nothing else" : ", beside a value"));
+                manager->loadPresetFile (write ("User/Ten.kel", PresetTest::presetXml ({ { "tubeMix", "10" } })));
+                ASSERT_FLOAT_EQ (real (processor, "tubeMix"), 10.0f);
+                manager->loadPresetFile (write ("User/Case.kel", "<QORParamsV3_RESET>" + juce::String (c.param) + other + "</QORParamsV3_RESET>"));
+                const auto live = TestUtils::snapshot (processor);
+
+                juce::String reference, path;
+                ASSERT_TRUE (manager->saveUserPreset ("Saved", reference, path).wasOk());
+                const auto saved = juce::parseXML (juce::File (path));
+                ASSERT_NE (saved, nullptr);
+                for (auto* param : saved->getChildWithTagNameIterator ("PARAM"))
+                {
+                    const auto text = param->getStringAttribute ("value");
+                    EXPECT_TRUE (text.containsOnly ("0123456789.-e") && text.containsAnyOf ("0123456789"))
+                        << param->getStringAttribute ("id") << "=\"" << text << "\"";
+                }
+
+                MorrowvaleQORAudioProcessor fresh;
+                PresetManager freshManager (fresh.valueTreeState, "Qor", sandbox.environment());
+                setReal (fresh, "tubeMix", 10.0f);
+                freshManager.loadPresetFile (juce::File (path));
+                EXPECT_EQ (TestUtils::snapshot (fresh), live);
+            }
+        }
+    }
 }
