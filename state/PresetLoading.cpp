@@ -91,14 +91,7 @@ bool PresetManager::loadPresetFile (const juce::File& file, const juce::String& 
 
         valueTreeState.replaceState (loaded);
 
-        // The framework re-attaches a parameter the new state does not name
-        // to a fresh node without a value, and leaves a value text such as
-        // "3abc" as it stands once read. Every node gets its parameter's value
-        // as a number, so that the next save writes what is live.
-        for (auto param : valueTreeState.state)
-            if (param.hasType (paramType))
-                if (auto* value = valueTreeState.getRawParameterValue (param["id"].toString()))
-                    param.setProperty ("value", value->load(), nullptr);
+        SlotTree::writeLiveValuesAsNumbers (valueTreeState);
     }
     return true;
 }

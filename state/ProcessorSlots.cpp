@@ -39,9 +39,11 @@ bool MorrowvaleQORAudioProcessor::loadBlobKeepingBypass (const juce::MemoryBlock
     SlotTree::applyFilterSentinelMigration (tree);
     SlotTree::stripSlotProperties (tree);
     const auto live = valueTreeState.copyState();
+    SlotTree::removeParamsWithoutValue (tree);
     SlotTree::keepLiveValuesForNonFinite (live, tree);
     SlotTree::keepParam (live, tree, ParamIds::bypassOn);
     valueTreeState.replaceState (tree);
+    SlotTree::writeLiveValuesAsNumbers (valueTreeState);
     requestUiUpdate();
     return true;
 }

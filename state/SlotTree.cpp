@@ -18,7 +18,7 @@ namespace SlotTree
         bool valueIsFinite (const juce::var& value)
         {
             if (value.isVoid())
-                return true; // a missing value leaves the parameter as it is
+                return true; // no number to check: removeParamsWithoutValue takes such nodes
             return std::isfinite ((double) value) && std::isfinite ((float) (double) value);
         }
     }
@@ -62,6 +62,24 @@ namespace SlotTree
 
         for (const auto& id : ids)
             keepParam (live, incoming, id);
+    }
+
+    void removeParamsWithoutValue (juce::ValueTree& incoming)
+    {
+        for (int i = incoming.getNumChildren(); --i >= 0;)
+        {
+            const auto child = incoming.getChild (i);
+            if (child.hasType (paramType) && child[valueProperty].toString().trim().isEmpty())
+                incoming.removeChild (i, nullptr);
+        }
+    }
+
+    void writeLiveValuesAsNumbers (juce::AudioProcessorValueTreeState& state)
+    {
+        for (auto param : state.state)
+            if (param.hasType (paramType))
+                if (auto* value = state.getRawParameterValue (param[idProperty].toString()))
+                    param.setProperty (valueProperty, value->load(), nullptr);
     }
 
     bool stateToBinary (const juce::ValueTree& tree, juce::MemoryBlock& blob)

@@ -23,6 +23,18 @@ namespace SlotTree
     // live value instead, so that no parameter ever becomes NaN or infinite.
     void keepLiveValuesForNonFinite (const juce::ValueTree& live, juce::ValueTree& incoming);
 
+    // Removes every top-level "PARAM" whose value text is blank or missing:
+    // such a node names no value, so the parameter is treated as one the
+    // tree does not name, as the preset loading does.
+    void removeParamsWithoutValue (juce::ValueTree& incoming);
+
+    // After a whole-state replacement: every "PARAM" node of a parameter
+    // holds that parameter's value as a number. The framework leaves a value
+    // text it has read ("3abc", "warm") as it stands, and re-attaches a
+    // parameter the new state does not name to a node without a value; the
+    // next save would write that text, not what is live.
+    void writeLiveValuesAsNumbers (juce::AudioProcessorValueTreeState& state);
+
     // Binary XML of the tree; false (and an empty blob) when no XML results.
     bool stateToBinary (const juce::ValueTree& tree, juce::MemoryBlock& blob);
 

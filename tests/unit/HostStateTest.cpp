@@ -377,4 +377,48 @@ namespace
         setReal (p, "tubeMix", 12.0f);
         EXPECT_EQ (p.valueTreeState.copyState().getChildWithProperty ("id", "tubeMix")["value"].toString(), "12.0");
     }
+
+    // A slot from a project whose value text gives no number: the restored
+    // settings save as a preset of numbers that loads back to exactly them
+    // (a blank read as 0 and was saved blank, which a preset leaves alone).
+    TEST (HostState, SlotValueTextsWithoutANumberSaveAsTheLiveNumbers)
+    {
+        for (const auto& text : { juce::var (""), juce::var (" \t"), juce::var(), juce::var ("warm"), juce::var ("3abc") })
+        {
+            SCOPED_TRACE ("'" + text.toString() + "'" + (text.isVoid() ? " (missing)" : ""));
+            Processor p;
+            setReal (p, "tubeMix", 10.0f);
+
+            juce::XmlElement slot ("QORParamsV3_RESET");
+            slot.setAttribute ("filterOffSentinelsVersion", 1);
+            auto* tube = slot.createNewChildElement ("PARAM");
+            tube->setAttribute ("id", "tubeMix");
+            if (! text.isVoid())
+                tube->setAttribute ("value", text.toString());
+            auto* tape = slot.createNewChildElement ("PARAM");
+            tape->setAttribute ("id", "tapeMix");
+            tape->setAttribute ("value", "5");
+            juce::MemoryBlock blob;
+            juce::AudioProcessor::copyXmlToBinary (slot, blob);
+            juce::XmlElement xml ("QORStateV3_RESET");
+            xml.createNewChildElement ("STATE_A")->addTextElement (blob.toBase64Encoding());
+            restoreXml (p, xml);
+            const auto live = snapshot (p);
+            EXPECT_EQ (live.at ("tapeMix"), 5.0f);
+
+            juce::String reference, path;
+            ASSERT_TRUE (p.presetManager->saveUserPreset ("From Slot", reference, path).wasOk());
+            const auto saved = juce::parseXML (juce::File (path));
+            ASSERT_NE (saved, nullptr);
+            for (auto* param : saved->getChildWithTagNameIterator ("PARAM"))
+                EXPECT_TRUE (param->getStringAttribute ("value").containsOnly ("0123456789.-e")
+                             && param->getStringAttribute ("value").containsAnyOf ("0123456789"))
+                    << param->getStringAttribute ("id") << "=\"" << param->getStringAttribute ("value") << "\"";
+
+            Processor fresh;
+            setReal (fresh, "tubeMix", 10.0f);
+            fresh.presetManager->loadPresetFile (juce::File (path));
+            EXPECT_EQ (snapshot (fresh), live);
+        }
+    }
 }
