@@ -68,10 +68,11 @@ namespace
             return box != nullptr && box->isShowing() && box->getAlpha() >= 0.999f;
         }
 
-        // Opens the menu with a click on the display and clicks the
-        // `occurrence`-th preset row showing `text`, scrolled into view
-        // first; false when there is no such row.
-        bool chooseRow (MorrowvaleQORAudioProcessorEditor& e, const juce::String& text, int occurrence = 0)
+        // Opens the menu with a click on the display and clicks the first
+        // row that `wanted` accepts, scrolled into view first; false when
+        // there is no such row.
+        template <typename Wanted>
+        bool clickMenuRow (MorrowvaleQORAudioProcessorEditor& e, Wanted&& wanted)
         {
             click (e, centreOf (e, e.presetDisplay));
             if (! QorUiTest::pumpUntil ([&] { return menuUp (e); }, 1000))
@@ -83,7 +84,7 @@ namespace
             const auto& rows = content->getVisibleRows();
             for (size_t i = 0; i < rows.size(); ++i)
             {
-                if (rows[i].kind != Kind::preset || rows[i].text != text || occurrence-- > 0)
+                if (! wanted (rows[i]))
                     continue;
                 auto& list = content->getListBox();
                 list.scrollToEnsureRowIsOnscreen ((int) i);
@@ -93,6 +94,18 @@ namespace
             }
             e.closePresetMenu();
             return false;
+        }
+
+        // The `occurrence`-th preset row showing `text`.
+        bool chooseRow (MorrowvaleQORAudioProcessorEditor& e, const juce::String& text, int occurrence = 0)
+        {
+            return clickMenuRow (e, [&] (const KelDialog::PresetListItem& row)
+                                 { return row.kind == Kind::preset && row.text == text && occurrence-- == 0; });
+        }
+
+        bool chooseDeleteRow (MorrowvaleQORAudioProcessorEditor& e)
+        {
+            return clickMenuRow (e, [] (const KelDialog::PresetListItem& row) { return row.kind == Kind::deleteAction; });
         }
 
         float tubeMix() { auto& p = param (ParamIds::tubeMix); return p.convertFrom0to1 (p.getValue()); }
@@ -112,30 +125,6 @@ namespace
             e.closePresetMenu();
             QorUiTest::pumpUntil ([&] { return e.presetCallout.getComponent() == nullptr; }, 1000);
             return ticked;
-        }
-
-        // Clicks the menu's delete row; false when the menu or the row is missing.
-        bool chooseDeleteRow (MorrowvaleQORAudioProcessorEditor& e)
-        {
-            click (e, centreOf (e, e.presetDisplay));
-            if (! QorUiTest::pumpUntil ([&] { return menuUp (e); }, 1000))
-                return false;
-            auto* content = openContent (e);
-            if (content == nullptr)
-                return false;
-            const auto& rows = content->getVisibleRows();
-            for (size_t i = 0; i < rows.size(); ++i)
-            {
-                if (rows[i].kind != Kind::deleteAction)
-                    continue;
-                auto& list = content->getListBox();
-                list.scrollToEnsureRowIsOnscreen ((int) i);
-                QorUiTest::pump (10);
-                click (e, e.getLocalPoint (&list, list.getRowPosition ((int) i, true).getCentre()));
-                return QorUiTest::pumpUntil ([&] { return e.presetCallout.getComponent() == nullptr; }, 1000);
-            }
-            e.closePresetMenu();
-            return false;
         }
 
         static KelDialog::ConfirmContent* openQuestion (MorrowvaleQORAudioProcessorEditor& e)
