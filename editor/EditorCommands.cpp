@@ -169,14 +169,24 @@ bool MorrowvaleQORAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
         toggleAdvancedPanel();
         return true;
     }
-    return HostKeyForwarder::passOn (*this, key);
+    return HostKeyForwarder::passOn (*this);
 }
 
+// The release of a key handed on goes after it, also while a field or a
+// dialog has the keyboard by now.
 bool MorrowvaleQORAudioProcessorEditor::keyStateChanged (bool isKeyDown)
 {
     if (! isKeyDown)
-        HostKeyForwarder::passReleases();
+        HostKeyForwarder::passOnRelease();
     return false;
+}
+
+// Keys handed on and still held come up elsewhere once the window has lost
+// the keyboard: the host gets their releases now, or it would keep them down.
+void MorrowvaleQORAudioProcessorEditor::focusOfChildComponentChanged (FocusChangeType)
+{
+    if (! hasKeyboardFocus (true))
+        HostKeyForwarder::releaseHeldKeys (*this);
 }
 
 bool InfoKeyListener::keyPressed (const juce::KeyPress& key, juce::Component*)

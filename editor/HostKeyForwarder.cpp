@@ -12,24 +12,6 @@ namespace
 {
     constexpr int xKeyPress = 2, xKeyRelease = 3;
 
-    // The framework's key codes on X11: keys outside the text range carry
-    // this flag over the low byte of their keysym.
-    constexpr int extendedKeyFlag = 0x10000000;
-
-    KeySym keysymOf (const juce::KeyPress& key)
-    {
-        const auto code = key.getKeyCode();
-        if ((code & extendedKeyFlag) != 0)
-            return 0xff00 | (KeySym) (code & 0xff);
-        if (code > 0 && code < 0x20)   // Tab, Return, Escape, BackSpace
-            return 0xff00 | (KeySym) code;
-        if (code > 0 && code <= 0xff)   // Latin-1 keysyms are their characters
-            return (KeySym) code;
-        if (code > 0xff)
-            return 0x01000000 | (KeySym) code;
-        return NoSymbol;
-    }
-
     // An X connection of our own: the framework's is not reachable from here.
     // Opened with the first key handed on, closed when the framework shuts down.
     struct Connection : juce::DeletedAtShutdown
@@ -44,9 +26,16 @@ namespace
         }
 
         Display* const display;
-        Window sentTo[256] {};   // by keycode: where a key handed on went, until its release follows
-        juce::uint32 sentAt[256] {};   // by keycode: when its last press went
-        unsigned int sentState[256] {};   // by keycode: the modifier state its press went with
+
+        // By keycode: a key whose press went to the host and whose release
+        // has not followed yet.
+        struct Held
+        {
+            const juce::Component* window = nullptr;   // the window it was pressed in
+            Window target = 0;                         // where the press went
+            XKeyEvent press {};
+        };
+        Held held[256] {};
 
         JUCE_DECLARE_SINGLETON_INLINE (Connection, false)
     };
@@ -123,118 +112,101 @@ namespace
         return 0;
     }
 
-    // The modifiers of a key press as the framework saw them with the key
-    // (the keys may be up again by now); the lock keys' state as it is now.
-    unsigned int modifierStateOf (const juce::KeyPress& key, unsigned int stateNow)
-    {
-        const auto modifiers = key.getModifiers();
-        auto state = stateNow & ~(unsigned int) (ShiftMask | ControlMask | Mod1Mask);
-        if (modifiers.isShiftDown())
-            state |= ShiftMask;
-        if (modifiers.isCtrlDown())
-            state |= ControlMask;
-        if (modifiers.isAltDown())
-            state |= Mod1Mask;
-        return state;
-    }
-
-    // Sends a key event to the target as the server would have reported it
-    // there, with the pointer's place in the target.
-    bool send (Display* display, Window target, int type, unsigned int keycode, unsigned int state)
+    // The key event as the server reported it, addressed to the target:
+    // keycode, state, time and the pointer's place on the screen stay; the
+    // pointer's place in the target is worked out from the latter.
+    bool sendTo (Display* display, Window target, const XKeyEvent& key)
     {
         XEvent event {};
-        auto& key = event.xkey;
+        auto& copy = event.xkey;
+        copy = key;
+        copy.serial = 0;
+        copy.send_event = True;
+        copy.display = display;
+        copy.window = target;
+        copy.subwindow = None;
         Window child = 0;
-        unsigned int mask = 0;
-        XQueryPointer (display, target, &key.root, &child, &key.x_root, &key.y_root, &key.x, &key.y, &mask);
-        key.type = type;
-        key.display = display;
-        key.window = target;
-        key.subwindow = None;
-        key.time = CurrentTime;
-        key.state = state;
-        key.keycode = keycode;
-        key.same_screen = True;
-        return XSendEvent (display, target, False, type == xKeyPress ? KeyPressMask : KeyReleaseMask, &event) != 0;
+        XTranslateCoordinates (display, key.root, target, key.x_root, key.y_root, &copy.x, &copy.y, &child);
+        return XSendEvent (display, target, False, key.type == xKeyPress ? KeyPressMask : KeyReleaseMask, &event) != 0;
+    }
+
+    // The key event being handled, when the keyboard sent it: one another
+    // client sent (a host handing back a key it got from us) goes no further.
+    const XKeyEvent* keyFromTheKeyboard (int type)
+    {
+        const auto* event = juce::getCurrentXKeyEvent();
+        if (event == nullptr || event->type != type || event->xkey.send_event)
+            return nullptr;
+        return &event->xkey;
     }
 }
 
-bool HostKeyForwarder::passOn (juce::Component& window, const juce::KeyPress& key)
+bool HostKeyForwarder::passOn (const juce::Component& window)
 {
-    auto* peer = window.getPeer();
-    if (peer == nullptr)
+    const auto* key = keyFromTheKeyboard (xKeyPress);
+    if (key == nullptr)
         return false;
 
     auto* connection = Connection::getInstance();
     auto* display = connection->display;
-    if (display == nullptr)
+    if (display == nullptr || key->keycode >= std::size (connection->held))
         return false;
 
-    const auto keysym = keysymOf (key);
-    const auto keycode = keysym == NoSymbol ? 0u : (unsigned int) XKeysymToKeycode (display, keysym);
-    if (keycode == 0 || keycode >= (unsigned int) std::size (connection->sentTo))
-        return false;
-
-    // A key handed on and still held is not sent again: its repeats stay
-    // here, and so does the same key coming back from a host that passes
-    // keys on to its embedded window, which would otherwise bounce between
-    // the two. A tap that comes back after its release is caught by time: a
-    // round trip through the host takes a few milliseconds, a person's next
-    // tap of the same key far longer.
-    constexpr juce::uint32 bounceMs = 40;
-    passReleases();
-    const auto now = juce::Time::getMillisecondCounter();
-    // (Unsigned: the time since, right across the counter's wrap.)
-    if (connection->sentTo[keycode] != 0 || now - connection->sentAt[keycode] < bounceMs)
-        return true;
-
+    // A key held down repeats as a press after press; each goes on, as the
+    // host's own window would have had it.
     Window target = 0;
-    unsigned int state = 0;
     const auto sent = withErrorsTrapped (display, [&]
     {
-        target = hostTopLevel (display, (Window) (juce::pointer_sized_uint) peer->getNativeHandle());
-        if (target == 0)
-            return false;
-        Window root = 0, child = 0;
-        int rootX = 0, rootY = 0, x = 0, y = 0;
-        unsigned int stateNow = 0;
-        XQueryPointer (display, target, &root, &child, &rootX, &rootY, &x, &y, &stateNow);
-        state = modifierStateOf (key, stateNow);
-        return send (display, target, xKeyPress, keycode, state);
+        target = hostTopLevel (display, key->window);
+        return target != 0 && sendTo (display, target, *key);
     });
     if (sent)
-    {
-        connection->sentTo[keycode] = target;
-        connection->sentAt[keycode] = now;
-        connection->sentState[keycode] = state;
-    }
+        connection->held[key->keycode] = { &window, target, *key };
     return sent;
 }
 
-void HostKeyForwarder::passReleases()
+void HostKeyForwarder::passOnRelease()
+{
+    const auto* key = keyFromTheKeyboard (xKeyRelease);
+    auto* connection = Connection::getInstanceWithoutCreating();
+    if (key == nullptr || connection == nullptr || connection->display == nullptr
+        || key->keycode >= std::size (connection->held))
+        return;
+
+    // Only the release of a key whose press went on: the host never sees a
+    // key come up that it did not see go down.
+    auto& held = connection->held[key->keycode];
+    if (held.target == 0)
+        return;
+    const auto target = held.target;
+    held = {};
+    withErrorsTrapped (connection->display, [&] { return sendTo (connection->display, target, *key); });
+}
+
+void HostKeyForwarder::releaseHeldKeys (const juce::Component& window)
 {
     auto* connection = Connection::getInstanceWithoutCreating();
     if (connection == nullptr || connection->display == nullptr)
         return;
 
-    auto* display = connection->display;
-    char held[32] {};
-    XQueryKeymap (display, held);
-    for (unsigned int keycode = 0; keycode < std::size (connection->sentTo); ++keycode)
+    for (auto& held : connection->held)
     {
-        const auto target = connection->sentTo[keycode];
-        if (target == 0 || (held[keycode / 8] & (1 << (keycode % 8))) != 0)
+        if (held.window != &window || held.target == 0)
             continue;
-        connection->sentTo[keycode] = 0;
-        // The modifiers its press went with: they are usually still held
-        // when a key comes up, and may be up by the time we get here.
-        withErrorsTrapped (display, [&] { return send (display, target, xKeyRelease, keycode, connection->sentState[keycode]); });
+        // The press as it went, coming up: the server reports no release
+        // here any more, and the host must not keep the key down.
+        auto release = held.press;
+        release.type = xKeyRelease;
+        const auto target = held.target;
+        held = {};
+        withErrorsTrapped (connection->display, [&] { return sendTo (connection->display, target, release); });
     }
 }
 
 #else
 
-bool HostKeyForwarder::passOn (juce::Component&, const juce::KeyPress&) { return false; }
-void HostKeyForwarder::passReleases() {}
+bool HostKeyForwarder::passOn (const juce::Component&) { return false; }
+void HostKeyForwarder::passOnRelease() {}
+void HostKeyForwarder::releaseHeldKeys (const juce::Component&) {}
 
 #endif

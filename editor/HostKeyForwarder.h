@@ -8,15 +8,26 @@
 // component uses, so the space bar would no longer reach the host's
 // transport. A key that reaches the editor unused is sent to the top-level
 // window of the application the window is embedded in, where it would have
-// gone had the plug-in not taken the focus, and its release follows it. On
-// other systems nothing is done here (on Windows the framework already passes
+// gone had the plug-in not taken the focus: the X event itself, with the
+// keycode and state the server reported (the framework's key has lost both,
+// and reads keypad Enter as Return). Its release follows it the same way. A
+// key that another client sent (a host passing keys on to the window it
+// embeds) is never sent on, so no key can go round between the two. On other
+// systems nothing is done here (on Windows the framework already passes
 // unused keys to the parent window). Message thread only.
 namespace HostKeyForwarder
 {
-    // True when the key went to the host (the window sits in another
-    // application's window); false leaves it to the framework.
-    bool passOn (juce::Component& window, const juce::KeyPress& key);
+    // From keyPressed, for a key the window does not use: true when the key
+    // went to the host (the window sits in another application's window);
+    // false leaves it to the framework.
+    bool passOn (const juce::Component& window);
 
-    // Sends the release of every key handed on that is no longer held.
-    void passReleases();
+    // From keyStateChanged: a key coming up whose press went to the host
+    // goes there too.
+    void passOnRelease();
+
+    // When the window loses the keyboard or closes: the keys it handed on
+    // that are still down will not come up here, so the host is sent their
+    // releases now.
+    void releaseHeldKeys (const juce::Component& window);
 }

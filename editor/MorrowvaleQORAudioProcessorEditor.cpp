@@ -2,6 +2,7 @@
 
 #include "editor/BackgroundPicture.h"
 #include "editor/EditorLayout.h"
+#include "editor/HostKeyForwarder.h"
 #include "engine/MorrowvaleQORAudioProcessor.h"
 #include "state/PresetManager.h"
 #include "ui/Fonts.h"
@@ -139,6 +140,7 @@ MorrowvaleQORAudioProcessorEditor::MorrowvaleQORAudioProcessorEditor (Morrowvale
 MorrowvaleQORAudioProcessorEditor::~MorrowvaleQORAudioProcessorEditor()
 {
     isClosing = true;
+    HostKeyForwarder::releaseHeldKeys (*this);
     pendingFlagPoll.stopTimer();
     closeStateMenu();
     deleteOpenDialogs();

@@ -177,6 +177,7 @@ public:
     void handleCommandMessage (int commandId) override;
     bool keyPressed (const juce::KeyPress&) override;
     bool keyStateChanged (bool isKeyDown) override;
+    void focusOfChildComponentChanged (FocusChangeType) override;
     bool isTextEditorFocused() const;
     bool shortcutsBlocked() const;
     void cycleClipMode();

@@ -31,8 +31,56 @@ namespace
             e.setVisible (true);
             QorUiTest::pumpUntil ([&] { return e.isShowing() && e.getPeer() != nullptr; }, 2000);
             QorUiTest::pump (200);
+            // A key held while a busy machine keeps the test waiting must
+            // not start repeating; the repeat test turns it on itself.
+            host->setAutoRepeat (false);
             host->takeKeys();
             return true;
+        }
+
+        // A click on an empty spot gives the window the keyboard; from then
+        // on the stand-in also sees what the X server reports to the window.
+        bool clickToFocus()
+        {
+            click ({ 300, 340 });
+            return QorUiTest::pumpUntil ([&]
+            {
+                return editor->hasKeyboardFocus (true) && host->watchFocusedWindow()
+                    && host->watchedWindow() == editor->getPeer()->getNativeHandle();
+            }, 5000);
+        }
+
+        // What the X server reported to the window, as a toolkit reads it,
+        // and what reached the host, waiting until the host has had as many.
+        // Modifier keys alone are not handed on.
+        struct Exchange
+        {
+            std::vector<StandInHostWindow::Key> reported, received;
+        };
+
+        Exchange exchange (const juce::String& keys)
+        {
+            host->takeKeys();
+            host->takeWatchedKeys();
+            juce::StringArray command { "xdotool", "key", "--delay", "30" };
+            command.addTokens (keys, false);
+            runTool (command);
+
+            Exchange x;
+            std::vector<StandInHostWindow::Key> given;
+            auto collect = [&]
+            {
+                for (const auto& k : host->takeWatchedKeys())
+                    if (! k.modifier)
+                        given.push_back (k);
+                for (const auto& k : host->takeKeys())
+                    x.received.push_back (k);
+                x.reported = StandInHostWindow::fromTheKeyboard (given);
+            };
+            QorUiTest::pumpUntil ([&] { collect(); return ! x.reported.empty() && x.received.size() >= x.reported.size(); }, 5000);
+            QorUiTest::pump (100);   // anything more that would come
+            collect();
+            return x;
         }
 
         void TearDown() override
@@ -43,6 +91,9 @@ namespace
 
         void click (juce::Point<int> local, int clicks = 1)
         {
+            // xdotool's --sync waits for the pointer to move: it must not be
+            // there already.
+            runTool ({ "xdotool", "mousemove", "0", "0" });
             runTool ({ "xdotool", "mousemove", "--sync", juce::String (left + local.x), juce::String (top + local.y) });
             QorUiTest::pump (40);
             runTool ({ "xdotool", "click", "--repeat", juce::String (clicks), "--delay", "60", "1" });
@@ -60,6 +111,29 @@ namespace
             return host->takeKeys();
         }
     };
+
+    juce::String describe (const std::vector<StandInHostWindow::Key>& keys)
+    {
+        juce::StringArray text;
+        for (const auto& k : keys)
+            text.add (juce::String (k.press ? "press " : "release ") + juce::String (k.keycode) + " state 0x"
+                      + juce::String::toHexString ((int) k.state) + (k.addressedHere ? "" : " (misaddressed)"));
+        return text.joinIntoString (", ");
+    }
+
+    // Every key event the server reported to the window reached the host,
+    // in order, with its keycode and state, addressed to the host's window.
+    ::testing::AssertionResult asReported (const std::vector<StandInHostWindow::Key>& reported,
+                                           const std::vector<StandInHostWindow::Key>& received)
+    {
+        auto same = ! reported.empty() && received.size() == reported.size();
+        for (size_t i = 0; same && i < received.size(); ++i)
+            same = received[i].sameKeyAs (reported[i]) && received[i].addressedHere;
+        if (same)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the window was given: " << describe (reported)
+                                             << "\nthe host received: " << describe (received);
+    }
 
     // One key's press and release, as the host receives them.
     ::testing::AssertionResult passedOn (const std::vector<StandInHostWindow::Key>& received,
@@ -90,8 +164,7 @@ TEST_F (EmbeddedWindowFixture, KeysTheWindowDoesNotUseReachTheHost)
     NEEDS_X_AND_XDOTOOL();
     ASSERT_TRUE (openEmbedded());
     auto& e = *editor;
-    click ({ 300, 340 });   // an empty spot
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.hasKeyboardFocus (true); }, 1000));
+    ASSERT_TRUE (clickToFocus());
 
     const auto space = host->keycodeOf ("space");
     const auto leftArrow = host->keycodeOf ("Left");
@@ -104,7 +177,13 @@ TEST_F (EmbeddedWindowFixture, KeysTheWindowDoesNotUseReachTheHost)
     EXPECT_TRUE (e.advancedPanelShown) << "G shows the advanced panel";
 
     EXPECT_TRUE (passedOn (press ("space"), space, 0));
-    EXPECT_TRUE (passedOn (press ("ctrl+space"), space, StandInHostWindow::controlMask()));
+    // Control goes with the press; xdotool lets go of it before the space
+    // bar, so the release comes without it, as the server reports it.
+    const auto withControl = exchange ("ctrl+space");
+    EXPECT_TRUE (asReported (withControl.reported, withControl.received));
+    ASSERT_FALSE (withControl.received.empty());
+    EXPECT_EQ (withControl.received[0].keycode, space);
+    EXPECT_EQ (withControl.received[0].state, StandInHostWindow::controlMask());
     EXPECT_TRUE (passedOn (press ("Left"), leftArrow, 0)) << "an arrow without Shift is no shortcut";
     EXPECT_TRUE (press ("shift+Left").empty()) << "Shift+Left steps to the previous preset";
 
@@ -123,7 +202,7 @@ TEST_F (EmbeddedWindowFixture, KeysTypedIntoAFieldStayInTheWindow)
     NEEDS_X_AND_XDOTOOL();
     ASSERT_TRUE (openEmbedded());
     auto& e = *editor;
-    const auto typing = "1 2 space a F5 ctrl+space Left";
+    const auto typing = "1 2 space a F5 ctrl+space Left KP_Add";
 
     click (EditorLayout::tubeMixKnob.rect().getCentre(), 2);
     ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.tubeMixKnob.isInlineEditing(); }, 1000));
@@ -135,14 +214,15 @@ TEST_F (EmbeddedWindowFixture, KeysTypedIntoAFieldStayInTheWindow)
     e.savePresetAs();
     ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return nameDialog() != nullptr && nameDialog()->textEditor.hasKeyboardFocus (false); }, 1000));
     EXPECT_TRUE (press (typing).empty());
-    EXPECT_EQ (nameDialog()->textEditor.getText(), "12 a");
+    EXPECT_EQ (nameDialog()->textEditor.getText(), "12 +a");
     EXPECT_TRUE (press ("Escape").empty());
     EXPECT_EQ (e.openDialogCount.load(), 0);
 }
 
 // A host that passes keys on to its embedded window may hand a key it got
-// from the window straight back: while the key is held it is not sent again,
-// or the two would bounce it between them; its release follows once.
+// from the window straight back, while the key is still held: the press and
+// release it sends are not sent on again, and do not stand in for the real
+// release, which follows once.
 TEST_F (EmbeddedWindowFixture, AKeyComingBackFromTheHostIsNotSentAgain)
 {
     NEEDS_X_AND_XDOTOOL();
@@ -172,4 +252,173 @@ TEST_F (EmbeddedWindowFixture, AKeyComingBackFromTheHostIsNotSentAgain)
     EXPECT_EQ (up[0].keycode, space);
 
     EXPECT_TRUE (passedOn (press ("space"), space, 0)) << "the next press goes on again";
+}
+
+// The keypad keys a host binds (Ardour: keypad Enter adds a marker), a
+// character on the Shift level, one on AltGr's, one of a layout whose
+// characters have keysyms of their own, with NumLock off and on: each reaches
+// the host exactly as the X server reported it to the window, keycode and
+// state (modifiers, locks, layout group) alike. Modifier keys alone stay.
+TEST_F (EmbeddedWindowFixture, EveryKeyReachesTheHostAsTheServerReportedIt)
+{
+    NEEDS_X_AND_XDOTOOL();
+    ASSERT_TRUE (openEmbedded());
+    ASSERT_TRUE (clickToFocus());
+
+    struct Case
+    {
+        const char* layout;
+        const char* keys;
+        bool numLock;
+    };
+    // The keypad's keys by their names without NumLock (KP_Insert is the
+    // key of keypad 0, KP_Delete that of keypad .): for the others xdotool
+    // toggles NumLock itself.
+    const Case cases[] {
+        { "us", "KP_Enter KP_Insert KP_Add KP_Multiply KP_Delete shift+1 F5 ctrl+KP_Enter Escape", false },
+        { "us", "Num_Lock KP_Enter KP_Insert KP_Add KP_Multiply KP_Delete Num_Lock", true },
+        { "de", "ISO_Level3_Shift+q shift+2 odiaeresis", false },
+        { "ru", "Cyrillic_ef Cyrillic_EF", false },
+    };
+
+    // The layout is the whole X server's.
+    struct LayoutBack
+    {
+        ~LayoutBack() { runTool ({ "setxkbmap", "us" }); }
+    } layoutBack;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.layout) + ": " + c.keys);
+        ASSERT_TRUE (runTool ({ "setxkbmap", c.layout }));
+        QorUiTest::pump (100);   // the window reads the new map
+        const auto x = exchange (c.keys);
+        EXPECT_TRUE (asReported (x.reported, x.received));
+        for (const auto& k : x.reported)
+            EXPECT_EQ ((k.state & host->numLockMask()) != 0, c.numLock) << "NumLock as the case has it";
+    }
+
+    // Keypad Enter was the keypad's own key, not Return.
+    const auto x = exchange ("KP_Enter");
+    ASSERT_FALSE (x.received.empty());
+    EXPECT_EQ (x.received[0].keycode, host->keycodeOf ("KP_Enter"));
+    EXPECT_NE (x.received[0].keycode, host->keycodeOf ("Return"));
+
+    // A modifier key alone stays with the window; the host reads the
+    // modifiers from the state of the keys they go with.
+    EXPECT_TRUE (press ("shift").empty());
+}
+
+// A host that passes every key it gets on to its embedded window hands each
+// key the window gave it straight back: a key that comes as a sent event is
+// never handed on again, so one tap reaches the host once, however late the
+// host hands it back.
+TEST_F (EmbeddedWindowFixture, AHostHandingEveryKeyBackGetsOneTapOnce)
+{
+    NEEDS_X_AND_XDOTOOL();
+    ASSERT_TRUE (openEmbedded());
+    ASSERT_TRUE (clickToFocus());
+    host->handBackKeysTo (host->watchedWindow(), 60);
+
+    for (const auto* key : { "space", "KP_Enter" })
+    {
+        SCOPED_TRACE (key);
+        const auto handedBackBefore = host->keysHandedBack();
+        auto x = exchange (key);
+        // Ten rounds' time: a loop would have brought it back again by then.
+        ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return host->keysHandedBack() >= handedBackBefore + 2; }, 5000));
+        QorUiTest::pump (600);
+        for (const auto& k : host->takeKeys())
+            x.received.push_back (k);
+        EXPECT_TRUE (asReported (x.reported, x.received));
+    }
+}
+
+// A key held down repeats at the host as it would in the host's own window:
+// every repeat the server reports goes on, and the release follows once.
+TEST_F (EmbeddedWindowFixture, AHeldKeyRepeatsAtTheHostAndIsReleasedOnce)
+{
+    NEEDS_X_AND_XDOTOOL();
+    ASSERT_TRUE (openEmbedded());
+    ASSERT_TRUE (clickToFocus());
+    host->setAutoRepeat (true, 100, 40);
+    const auto right = host->keycodeOf ("Right");
+
+    std::vector<StandInHostWindow::Key> reported, received;
+    auto collect = [&]
+    {
+        for (const auto& k : host->takeWatchedKeys())
+            if (! k.sent)
+                reported.push_back (k);
+        for (const auto& k : host->takeKeys())
+            received.push_back (k);
+    };
+    auto presses = [] (const std::vector<StandInHostWindow::Key>& keys)
+    {
+        return std::count_if (keys.begin(), keys.end(), [] (const auto& k) { return k.press; });
+    };
+
+    host->takeKeys();
+    host->takeWatchedKeys();
+    runTool ({ "xdotool", "keydown", "Right" });
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { collect(); return presses (reported) >= 4; }, 5000)) << "the key repeats";
+    runTool ({ "xdotool", "keyup", "Right" });
+    host->setAutoRepeat (false);
+    QorUiTest::pumpUntil ([&] { collect(); return ! received.empty() && ! received.back().press; }, 5000);
+    QorUiTest::pump (100);
+    collect();
+
+    EXPECT_EQ (presses (received), presses (reported)) << describe (received);
+    ASSERT_FALSE (received.empty());
+    EXPECT_FALSE (received.back().press) << "the host sees the key come up";
+    for (size_t i = 0; i < received.size(); ++i)
+    {
+        EXPECT_EQ (received[i].keycode, right);
+        EXPECT_EQ (received[i].state, 0u);
+        EXPECT_TRUE (received[i].addressedHere);
+        if (! received[i].press)
+        {
+            EXPECT_TRUE (i > 0 && received[i - 1].press) << "a release follows a press: " << describe (received);
+        }
+    }
+}
+
+// A key handed on while held whose release can no longer reach the window
+// (the window closes, or another window takes the keyboard) is released at
+// the host then: the host never sees a key stuck down.
+TEST_F (EmbeddedWindowFixture, AKeyHeldWhenTheWindowLetsGoOfTheKeyboardIsReleasedAtTheHost)
+{
+    NEEDS_X_AND_XDOTOOL();
+
+    for (const bool closeTheWindow : { true, false })
+    {
+        SCOPED_TRACE (closeTheWindow ? "the window closes" : "another window takes the keyboard");
+        ASSERT_TRUE (openEmbedded());
+        ASSERT_TRUE (clickToFocus());
+        const auto space = host->keycodeOf ("space");
+        StandInHostWindow elsewhere ({ 900, 500, 200, 100 });
+
+        runTool ({ "xdotool", "keydown", "space" });
+        ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return ! host->takeKeys().empty(); }, 5000));
+
+        if (closeTheWindow)
+            editor.reset();
+        else
+            runTool ({ "xdotool", "windowfocus", "--sync", juce::String ((juce::pointer_sized_uint) elsewhere.nativeHandle()) });
+
+        std::vector<StandInHostWindow::Key> received;
+        QorUiTest::pumpUntil ([&]
+        {
+            for (const auto& k : host->takeKeys())
+                received.push_back (k);
+            return ! received.empty();
+        }, 5000);
+        ASSERT_EQ (received.size(), 1u) << describe (received);
+        EXPECT_FALSE (received[0].press);
+        EXPECT_EQ (received[0].keycode, space);
+        EXPECT_EQ (received[0].state, 0u);
+
+        runTool ({ "xdotool", "keyup", "space" });
+        QorUiTest::pump (100);
+    }
 }

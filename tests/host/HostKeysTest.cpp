@@ -85,6 +85,34 @@ TEST (HostKeys, UnusedKeysReachTheHostsWindowAndTypedOnesDoNot)
         EXPECT_EQ (space[1].keycode, host.keycodeOf ("space"));
         EXPECT_TRUE (space[0].addressedHere);
 
+        // Keypad Enter goes on as itself, as the X server reported it to the
+        // plug-in's window, keycode and state: not as Return.
+        ASSERT_TRUE (host.watchFocusedWindow()) << "the plug-in's window has the keyboard";
+        host.takeWatchedKeys();
+        host.takeKeys();
+        runTool ({ "xdotool", "key", "KP_Enter" });
+        std::vector<StandInHostWindow::Key> enter;
+        QorUiTest::pumpUntil ([&]
+        {
+            for (const auto& k : host.takeKeys())
+                enter.push_back (k);
+            return enter.size() >= 2;
+        }, 5000);
+        QorUiTest::pump (100);
+        for (const auto& k : host.takeKeys())
+            enter.push_back (k);
+        const auto reported = StandInHostWindow::fromTheKeyboard (host.takeWatchedKeys());
+        ASSERT_EQ (reported.size(), 2u);
+        EXPECT_EQ (reported[0].keycode, host.keycodeOf ("KP_Enter"));
+        ASSERT_EQ (enter.size(), 2u) << "keypad Enter's press and release reach the host";
+        for (size_t i = 0; i < 2; ++i)
+        {
+            EXPECT_TRUE (enter[i].sameKeyAs (reported[i])) << "event " << i << ": keycode " << enter[i].keycode << " state "
+                                                           << enter[i].state << ", reported keycode " << reported[i].keycode
+                                                           << " state " << reported[i].state;
+            EXPECT_TRUE (enter[i].addressedHere);
+        }
+
         // The knob's inline entry keeps everything typed into it.
         click (EditorLayout::tapeMixKnob.rect().getCentre(), 2);
         const auto typed = press (host, "5 space F5 Escape");
