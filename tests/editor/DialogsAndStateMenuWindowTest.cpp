@@ -15,7 +15,7 @@ namespace
             window.setTopLeftPosition (40, 40);
             window.addToDesktop (0);
             window.setVisible (true);
-            QorUiTest::pumpUntil ([&] { return window.isShowing() && window.getPeer() != nullptr; }, 2000);
+            QorUiTest::pumpUntil ([&] { return window.isShowing() && window.getPeer() != nullptr; });
             window.toFront (true);
             window.getPeer()->grabFocus();
             QorUiTest::pump (150);
@@ -63,7 +63,7 @@ TEST_F (PresetFlowFixture, NameDialogAnswersReturnAndEscape)
 
     e.savePresetAs();
     ASSERT_NE (nameDialog(), nullptr);
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return nameDialog()->textEditor.hasKeyboardFocus (false); }, 1000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return nameDialog()->textEditor.hasKeyboardFocus (false); }));
     EXPECT_EQ (nameDialog()->textEditor.getHighlightedText(), "My Preset");
 
     type (e, "Warm");
@@ -74,7 +74,7 @@ TEST_F (PresetFlowFixture, NameDialogAnswersReturnAndEscape)
     EXPECT_EQ (display (e), " Warm ");
 
     e.savePresetAs();
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return nameDialog() != nullptr && nameDialog()->textEditor.hasKeyboardFocus (false); }, 1000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return nameDialog() != nullptr && nameDialog()->textEditor.hasKeyboardFocus (false); }));
     type (e, "Cold");
     DialogTest::pressKey (e, escapeKey);
     QorUiTest::pump (20);
@@ -146,14 +146,14 @@ TEST_F (PresetFlowFixture, FollowUpNoticeTakesOverFromItsQuestion)
     ShownEditor shown (e);
 
     e.savePresetAs();
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return nameDialog() != nullptr && nameDialog()->textEditor.hasKeyboardFocus (false); }, 1000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return nameDialog() != nullptr && nameDialog()->textEditor.hasKeyboardFocus (false); }));
     type (e, "???");
     DialogTest::pressKey (e, returnKey);
     ASSERT_NE (question(), nullptr);
     EXPECT_EQ (question()->titleLabel.getText(), "Invalid Name");
     EXPECT_EQ (e.openDialogCount.load(), 1);
     EXPECT_EQ (e.getIndexOfChildComponent (dialogHost()), e.getNumChildComponents() - 1);
-    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return dialogHost() != nullptr && dialogHost()->hasKeyboardFocus (true); }, 1000));
+    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return dialogHost() != nullptr && dialogHost()->hasKeyboardFocus (true); }));
 
     DialogTest::pressKey (e, returnKey);
     QorUiTest::pump (20);
@@ -171,17 +171,17 @@ TEST_F (PresetFlowFixture, StateMenuRowsByClick)
     e.loadPresetEntry ("User/Bright");
 
     rightClick (e.slotAButton);
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return stateMenu() != nullptr && stateMenu()->isShowing(); }, 1000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return stateMenu() != nullptr && stateMenu()->isShowing(); }));
     juce::Component::SafePointer<juce::CallOutBox> box (e.stateMenuCallout.getComponent());
     QorUiTest::pump (200);   // faded in
     EXPECT_EQ (box->getAlpha(), 1.0f);
     DialogTest::clickCentre (stateMenu()->copyButton);
     QorUiTest::pump (20);
     EXPECT_EQ (e.stateMenuCallout.getComponent(), nullptr);
-    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return box == nullptr; }, 1000));
+    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return box == nullptr; }));
 
     rightClick (e.slotBButton);
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return stateMenu() != nullptr && stateMenu()->isShowing(); }, 1000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return stateMenu() != nullptr && stateMenu()->isShowing(); }));
     QorUiTest::pump (200);
     ASSERT_TRUE (stateMenu()->pasteButton.isEnabled());
     DialogTest::clickCentre (stateMenu()->pasteButton);
@@ -191,11 +191,11 @@ TEST_F (PresetFlowFixture, StateMenuRowsByClick)
 
     // Escape closes the menu without acting.
     rightClick (e.slotBButton);
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return stateMenu() != nullptr && stateMenu()->isShowing(); }, 1000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return stateMenu() != nullptr && stateMenu()->isShowing(); }));
     box = e.stateMenuCallout.getComponent();
     QorUiTest::pump (300);
     DialogTest::pressKey (e, escapeKey);
-    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return box == nullptr; }, 1000));
+    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return box == nullptr; }));
     EXPECT_EQ (e.stateMenuCallout.getComponent(), nullptr);
     EXPECT_EQ (processor->getSlotPresetName (1), "User/Bright");
 }
@@ -225,7 +225,7 @@ TEST_F (PresetFlowFixture, ClosingTheWindowWithDialogsOrMenusOpen)
         else
         {
             rightClick (e.slotAButton);
-            ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return stateMenu() != nullptr; }, 1000));
+            ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return stateMenu() != nullptr; }));
             left = e.stateMenuCallout.getComponent();
             if (step == 3)
             {
@@ -236,7 +236,7 @@ TEST_F (PresetFlowFixture, ClosingTheWindowWithDialogsOrMenusOpen)
         ASSERT_NE (left.getComponent(), nullptr) << step;
 
         editor.reset();
-        EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return left == nullptr; }, 1000)) << step;
+        EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return left == nullptr; })) << step;
         QorUiTest::pump (250);
     }
 }
@@ -263,7 +263,7 @@ TEST_F (PresetFlowFixture, PicturesOfADialogAndTheStateMenu)
     press (nameDialog()->cancelButton);
 
     rightClick (e.slotBButton);
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return stateMenu() != nullptr; }, 1000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return stateMenu() != nullptr; }));
     QorUiTest::pump (250);
     EXPECT_TRUE (QorUiTest::writePng (e.createComponentSnapshot (e.getLocalBounds(), true, 2.0f), dir.getChildFile ("state-menu.png")));
 }

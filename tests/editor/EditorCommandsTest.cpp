@@ -21,7 +21,7 @@ namespace
             auto& e = open();
             shown = std::make_unique<QorWindowTest::OnDesktop> (e);
             QorWindowTest::click (e, { 300, 340 });
-            return QorUiTest::pumpUntil ([&] { return e.hasKeyboardFocus (true); }, 2000);
+            return QorUiTest::pumpUntil ([&] { return e.hasKeyboardFocus (true); });
         }
 
         // True when something in the window used the key.
@@ -139,7 +139,7 @@ TEST_F (KeyWindow, ShortcutKeysRunTheirCommands)
     EXPECT_TRUE (press ('I'));
     EXPECT_FALSE (e.sidePanelButton.getToggleState());
     EXPECT_EQ (trimmed (e.sidePanelButton), "+");
-    QorUiTest::pumpUntil ([&] { return ! e.sidePanel.isVisible(); }, 1000);
+    QorUiTest::pumpUntil ([&] { return ! e.sidePanel.isVisible(); });
     EXPECT_FALSE (e.sidePanel.isVisible());
 
     // C copies the active slot (A) into B, name included, mirror too.
@@ -172,7 +172,7 @@ TEST_F (KeyWindow, ShortcutsSwitchedOffLeaveTheKeysToTheHost)
 
     const auto onColour = e.shortcutsButton.customBackground;
     e.toggleInfoPanel();
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.shortcutsButton.isShowing() && e.infoPanel.getAlpha() > 0.99f; }, 2000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.shortcutsButton.isShowing() && e.infoPanel.getAlpha() > 0.99f; }));
     QorWindowTest::click (e, e.getLocalPoint (&e.shortcutsButton, e.shortcutsButton.getLocalBounds().getCentre()));
     ASSERT_FALSE (processor->uiShortcutsEnabled.load());
     EXPECT_FALSE (e.shortcutsButton.getToggleState());
@@ -234,7 +234,7 @@ TEST_F (KeyWindow, FieldsAndDialogsKeepTheirKeys)
     dialog.setWantsKeyboardFocus (true);
     e.addAndMakeVisible (dialog);
     e.registerDialogHost (&dialog);
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return dialog.hasKeyboardFocus (true); }, 1000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return dialog.hasKeyboardFocus (true); }));
     for (auto c : juce::String ("abgicm"))
         EXPECT_TRUE (press (c)) << (char) c;
     EXPECT_EQ (snapshot(), before);
@@ -363,9 +363,9 @@ TEST_F (KeyWindow, SlotMenuAndStepKeys)
     EXPECT_EQ (processor->getSlotPresetName (0), first);
 
     EXPECT_TRUE (press ('p'));
-    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetCallout != nullptr; }, 1000));
+    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetCallout != nullptr; }));
     EXPECT_TRUE (press ('P'));
-    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetCallout == nullptr; }, 1000));
+    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetCallout == nullptr; }));
 }
 
 // The save dialog's name field takes a typed name whole: its letters
@@ -383,7 +383,7 @@ TEST_F (KeyWindow, TypingAPresetNameInTheSaveDialog)
     {
         field = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
         return field != nullptr;
-    }, 2000);
+    });
     ASSERT_NE (field, nullptr);
     ASSERT_TRUE (focusSettled (*field));
     QorUiTest::pump (600);   // the dialog's own opening steps
@@ -396,5 +396,5 @@ TEST_F (KeyWindow, TypingAPresetNameInTheSaveDialog)
     EXPECT_EQ (snapshot(), before);
 
     press (juce::KeyPress::escapeKey);
-    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return e.openDialogCount.load() == 0; }, 1000));
+    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return e.openDialogCount.load() == 0; }));
 }

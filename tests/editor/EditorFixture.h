@@ -38,8 +38,18 @@ struct EditorFixture : ::testing::Test
         p.setValueNotifyingHost (p.convertTo0to1 (value));
     }
 
-    // Runs the window's pending work (what its poll timer does).
-    void settle (int ms = 60) { QorUiTest::pump (ms); }
+    // Runs the window's pending work: what is queued now, and the flags its
+    // poll timer has still to pick up.
+    void settle()
+    {
+        EXPECT_TRUE (QorUiTest::pumpUntil ([this] { return editor == nullptr || ! flagsPending (*editor); })) << "the window's poll never ran";
+        EXPECT_TRUE (QorUiTest::deliverQueued());
+    }
+
+    static bool flagsPending (const MorrowvaleQORAudioProcessorEditor& e)
+    {
+        return e.presetDisplayPending.load() || e.bypassPending.load() || e.trafoPending.load() || e.clipModePending.load();
+    }
 
     static juce::String trimmed (const juce::Button& b) { return b.getButtonText().trim(); }
 };

@@ -38,15 +38,15 @@ TEST_F (EditorFixture, PaintsTheWindowInItsMainStates)
     EXPECT_TRUE (closed.getPixelAt (2, 2).isOpaque());
 
     e.toggleInfoPanel();
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return animationsDone (e); }, 2000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return animationsDone (e); }));
     EXPECT_TRUE (e.infoPanel.isVisible());
     EXPECT_TRUE (e.infoPanelClickAway.isVisible());
     writeShots (e, "info-panel");
     e.toggleInfoPanel();
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return animationsDone (e) && ! e.infoPanelClickAway.isVisible(); }, 2000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return animationsDone (e) && ! e.infoPanelClickAway.isVisible(); }));
 
     e.sidePanelButton.triggerClick();
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return animationsDone (e) && e.sidePanel.isVisible(); }, 2000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return animationsDone (e) && e.sidePanel.isVisible(); }));
     EXPECT_EQ (e.sidePanelButton.getButtonText(), "-");
     writeShots (e, "side-panel");
 
@@ -56,11 +56,11 @@ TEST_F (EditorFixture, PaintsTheWindowInItsMainStates)
     e.toggleAdvancedPanel();
     EXPECT_FALSE (e.advancedPanel.isVisible());
     e.sidePanelButton.triggerClick();
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return animationsDone (e) && ! e.sidePanel.isVisible(); }, 2000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return animationsDone (e) && ! e.sidePanel.isVisible(); }));
     EXPECT_EQ (e.sidePanelButton.getButtonText(), "+");
 
     setReal (ParamIds::bypassOn, 1.0f);
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.bypassOverlay.isVisible() && animationsDone (e); }, 2000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.bypassOverlay.isVisible() && animationsDone (e); }));
     writeShots (e, "bypassed");
 
     // The veil darkens everything below the top bar, and leaves the top bar.
@@ -100,7 +100,7 @@ TEST_F (EditorFixture, AdvancedPanelShowsAtOnceInFrontOfTheSidePanel)
     EXPECT_FLOAT_EQ (e.advancedPanel.getAlpha(), 1.0f);
 
     e.sidePanelButton.triggerClick();
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.sidePanel.isVisible(); }, 1000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.sidePanel.isVisible(); }));
     EXPECT_GT (e.getIndexOfChildComponent (&e.advancedPanel), e.getIndexOfChildComponent (&e.sidePanel));
     // The side panel's controls do not show through the translucent panel.
     EXPECT_EQ (e.sidePanel.getAlpha(), 0.0f);
@@ -116,9 +116,9 @@ TEST_F (EditorFixture, OverlaysStackInTheirOrder)
 {
     auto& e = open();
     setReal (ParamIds::bypassOn, 1.0f);
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.bypassOverlay.isVisible(); }, 1000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.bypassOverlay.isVisible(); }));
     e.sidePanelButton.triggerClick();
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.sidePanel.isVisible(); }, 1000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.sidePanel.isVisible(); }));
     e.toggleAdvancedPanel();
     e.toggleInfoPanel();
     e.raiseOverlays();
@@ -151,7 +151,7 @@ TEST_F (EditorFixture, ButtonFlashSitsOverItsButton)
     EXPECT_EQ (e.buttonFlashOverlay.getParentComponent(), &e.sidePanel);
     EXPECT_EQ (e.buttonFlashOverlay.getBounds(), e.trafoButton.getBounds());
     EXPECT_FLOAT_EQ (e.buttonFlashOverlay.peakAlpha, 1.0f);
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return ! e.buttonFlashOverlay.isVisible(); }, 2000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return ! e.buttonFlashOverlay.isVisible(); }));
 }
 
 // The hit box's shade: invisible until the hover passes 0.001, 0.8 of

@@ -151,7 +151,7 @@ TEST_F (PresetMenuFixture, LoadCleansTheDisplayAndFlashesIt)
     auto& e = open();
     processor->clearDirtySuppression();
     setReal (ParamIds::tubeMix, 77.0f);
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetDisplay.getButtonText() == " Default * "; }, 1000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetDisplay.getButtonText() == " Default * "; }));
 
     e.loadPresetEntry ("Factory/Guitars Warm Tone");
     EXPECT_EQ (e.presetDisplay.getButtonText(), " Guitars Warm Tone ");
@@ -161,14 +161,14 @@ TEST_F (PresetMenuFixture, LoadCleansTheDisplayAndFlashesIt)
     EXPECT_FALSE (processor->slotDirty[0].load());
 
     // The flash fades away after one cycle.
-    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return ! e.presetFlashOverlay.isVisible(); }, 2000));
+    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return ! e.presetFlashOverlay.isVisible(); }));
     settle();
     EXPECT_EQ (e.presetDisplay.getButtonText(), " Guitars Warm Tone ");
 
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return ! e.isIgnoringDirtyChanges(); }, 1000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return ! e.isIgnoringDirtyChanges(); }));
     processor->clearDirtySuppression();
     setReal (ParamIds::tubeMix, 12.0f);
-    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetDisplay.getButtonText() == " Guitars Warm Tone * "; }, 1000));
+    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetDisplay.getButtonText() == " Guitars Warm Tone * "; }));
 }
 
 // A deadline that was never set, or set long ago, never reads as pending,
@@ -234,9 +234,9 @@ TEST_F (PresetMenuFixture, DamagedOrMissingPresetFiles)
     e.rebuildPresetList();
     e.loadPresetEntry ("Factory/Vox Presence");
     processor->clearDirtySuppression();
-    QorUiTest::pumpUntil ([&] { return ! e.isIgnoringDirtyChanges(); }, 1000);
+    QorUiTest::pumpUntil ([&] { return ! e.isIgnoringDirtyChanges(); });
     setReal (ParamIds::tubeMix, 66.0f);
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetDisplay.getButtonText() == " Vox Presence * "; }, 1000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetDisplay.getButtonText() == " Vox Presence * "; }));
     const auto baseline = e.slotMirror[0].baselines;
 
     // A file deleted since the list was built changes nothing either.

@@ -36,9 +36,9 @@ namespace
             e.addToDesktop (0);
             e.setVisible (true);
             onDesktop.push_back (&e);
-            ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.isShowing(); }, 2000));
+            ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.isShowing(); }));
             e.grabKeyboardFocus();
-            ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.hasKeyboardFocus (true); }, 2000));
+            ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.hasKeyboardFocus (true); }));
         }
 
         // A left click as the system delivers it, at a point of `window`.
@@ -75,7 +75,7 @@ namespace
         bool clickMenuRow (MorrowvaleQORAudioProcessorEditor& e, Wanted&& wanted)
         {
             click (e, centreOf (e, e.presetDisplay));
-            if (! QorUiTest::pumpUntil ([&] { return menuUp (e); }, 1000))
+            if (! QorUiTest::pumpUntil ([&] { return menuUp (e); }))
                 return false;
             auto* content = openContent (e);
             if (content == nullptr)
@@ -90,7 +90,7 @@ namespace
                 list.scrollToEnsureRowIsOnscreen ((int) i);
                 QorUiTest::pump (10);
                 click (e, e.getLocalPoint (&list, list.getRowPosition ((int) i, true).getCentre()));
-                return QorUiTest::pumpUntil ([&] { return e.presetCallout.getComponent() == nullptr; }, 1000);
+                return QorUiTest::pumpUntil ([&] { return e.presetCallout.getComponent() == nullptr; });
             }
             e.closePresetMenu();
             return false;
@@ -116,14 +116,14 @@ namespace
         {
             juce::StringArray ticked;
             click (e, centreOf (e, e.presetDisplay));
-            if (! QorUiTest::pumpUntil ([&] { return menuUp (e); }, 1000))
+            if (! QorUiTest::pumpUntil ([&] { return menuUp (e); }))
                 return { "(no menu)" };
             if (auto* content = openContent (e))
                 for (const auto& row : content->getVisibleRows())
                     if (row.kind == Kind::preset && row.isCurrent)
                         ticked.add (row.text);
             e.closePresetMenu();
-            QorUiTest::pumpUntil ([&] { return e.presetCallout.getComponent() == nullptr; }, 1000);
+            QorUiTest::pumpUntil ([&] { return e.presetCallout.getComponent() == nullptr; });
             return ticked;
         }
 
@@ -140,7 +140,7 @@ namespace
             if (question == nullptr)
                 return false;
             click (e, centreOf (e, question->confirmButton));
-            return QorUiTest::pumpUntil ([&] { return openQuestion (e) != question; }, 2000);
+            return QorUiTest::pumpUntil ([&] { return openQuestion (e) != question; });
         }
 
         std::vector<juce::Component*> onDesktop;
@@ -155,7 +155,7 @@ TEST_F (PresetMenuWindow, OpenFoldScrollAndChoose)
 {
     auto& e = *editor;
     click (e, centreOf (e, e.presetDisplay));
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return menuUp (e); }, 1000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return menuUp (e); }));
     QorUiTest::pump (400);   // past the callout's own focus check
     ASSERT_TRUE (menuUp (e));
     EXPECT_EQ (e.presetCallout->getBounds(), juce::Rectangle<int> (172, 55, 334, 288));
@@ -193,7 +193,7 @@ TEST_F (PresetMenuWindow, OpenFoldScrollAndChoose)
     click (e, rowCentre (row));
     EXPECT_EQ (processor->getSlotPresetName (0), chosen.key);
     EXPECT_EQ (e.presetDisplay.getButtonText(), " " + chosen.text + " ");
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetCallout.getComponent() == nullptr; }, 1000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetCallout.getComponent() == nullptr; }));
 }
 
 // A click on the display while the menu is open closes it (the box hides on
@@ -206,11 +206,11 @@ TEST_F (PresetMenuWindow, ReopenBlockAndOutsideClick)
     const auto display = centreOf (e, e.presetDisplay);
 
     click (e, display);
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return menuUp (e); }, 1000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return menuUp (e); }));
 
     click (e, display);
     const auto closedAt = juce::Time::getMillisecondCounter();
-    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetCallout.getComponent() == nullptr; }, 1000));
+    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetCallout.getComponent() == nullptr; }));
     click (e, display);
     if (juce::Time::getMillisecondCounter() - closedAt < 200)
     {
@@ -219,18 +219,18 @@ TEST_F (PresetMenuWindow, ReopenBlockAndOutsideClick)
 
     QorUiTest::pump (250);
     click (e, display);
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return menuUp (e); }, 1000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return menuUp (e); }));
 
     // Outside: a bare part of the window, below the menu.
     const juce::Point<int> outside { 100, 360 };
     ASSERT_EQ (e.getComponentAt (outside), &e);
     click (e, outside);
-    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetCallout.getComponent() == nullptr; }, 1000));
+    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetCallout.getComponent() == nullptr; }));
     for (auto* b : { &e.prevPresetButton, &e.presetDisplay, &e.nextPresetButton })
         EXPECT_FALSE ((bool) b->getProperties()["menuHoverLock"]);
 
     click (e, display);
-    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return menuUp (e); }, 1000));
+    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return menuUp (e); }));
 }
 
 // Modality is process-wide: the first click in another window closes this
@@ -242,20 +242,20 @@ TEST_F (PresetMenuWindow, ClickInAnotherWindowClosesTheMenuAndStillActs)
     other = std::make_unique<MorrowvaleQORAudioProcessorEditor> (*otherProcessor);
     show (*other, { 40, 460 });
     e.grabKeyboardFocus();
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.hasKeyboardFocus (true); }, 2000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.hasKeyboardFocus (true); }));
 
     click (e, centreOf (e, e.presetDisplay));
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return menuUp (e); }, 1000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return menuUp (e); }));
 
     click (*other, centreOf (*other, other->presetDisplay));
-    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetCallout.getComponent() == nullptr && menuUp (*other); }, 1000));
+    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetCallout.getComponent() == nullptr && menuUp (*other); }));
     for (auto* b : { &e.prevPresetButton, &e.presetDisplay, &e.nextPresetButton })
         EXPECT_FALSE ((bool) b->getProperties()["menuHoverLock"]);
 
     // ">" in the first window steps there and closes the other's menu.
     click (e, centreOf (e, e.nextPresetButton));
     EXPECT_EQ (processor->getSlotPresetName (0), "Factory/Drums Big Rooms");
-    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return other->presetCallout.getComponent() == nullptr; }, 1000));
+    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return other->presetCallout.getComponent() == nullptr; }));
 }
 
 // The bar's own buttons drive the menu and stepping: ">" and "<" step from
@@ -275,9 +275,9 @@ TEST_F (PresetMenuWindow, TheBarButtonsStepAndOpenTheMenu)
     EXPECT_EQ (e.presetDisplay.getButtonText(), " Bass Presence ");
 
     click (e, centreOf (e, e.presetDisplay));
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return menuUp (e); }, 1000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return menuUp (e); }));
     click (e, centreOf (e, e.presetDisplay));
-    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetCallout.getComponent() == nullptr; }, 1000));
+    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetCallout.getComponent() == nullptr; }));
 }
 
 // A file name is not a path: a colon, dots inside, a backslash (an ordinary

@@ -162,7 +162,7 @@ TEST_F (EditorFixture, KnobsAndButtonsMoveTheirParametersAndFollowThem)
     setReal (ParamIds::bypassOn, 1.0f);
     EXPECT_TRUE (e.bypassButton.getToggleState());
     e.trafoButton.triggerClick();
-    settle (30);
+    settle();
     EXPECT_LT (param (ParamIds::trafoOn).getValue(), 0.5f);
     EXPECT_FALSE (e.trafoButton.getToggleState());
 }
@@ -196,7 +196,7 @@ TEST_F (EditorFixture, ClipModeButtonFollowsTheParameterInItsColours)
     {
         // Set from another thread, as host automation does.
         std::thread ([&] { setReal (ParamIds::clipMode, c.index); }).join();
-        EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return trimmed (e.clipModeButton) == c.text; }, 1000)) << c.text;
+        EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return trimmed (e.clipModeButton) == c.text; })) << c.text;
         EXPECT_EQ (e.clipModeButton.customBackground.getARGB(), c.fill);
         EXPECT_EQ (e.clipModeButton.customText.getARGB(), c.textColour);
     }
@@ -217,9 +217,9 @@ TEST_F (EditorFixture, BypassVeilFadesInAndOut)
     EXPECT_FALSE (e.bypassOverlay.isVisible());
 
     std::thread ([&] { setReal (ParamIds::bypassOn, 1.0f); }).join();
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.bypassOverlay.isVisible(); }, 1000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.bypassOverlay.isVisible(); }));
     EXPECT_LT (e.bypassOverlay.getAlpha(), 0.8f);
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return ! e.bypassOverlay.isTimerRunning(); }, 1000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return ! e.bypassOverlay.isTimerRunning(); }));
     EXPECT_NEAR (e.bypassOverlay.getAlpha(), 0.8f, 1.0f / 255.0f);
 
     // A new window on a bypassed processor shows the veil at once.
@@ -228,13 +228,13 @@ TEST_F (EditorFixture, BypassVeilFadesInAndOut)
     EXPECT_NEAR (reopened.bypassOverlay.getAlpha(), 0.8f, 1.0f / 255.0f);
 
     setReal (ParamIds::bypassOn, 0.0f);
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return ! reopened.bypassOverlay.isVisible(); }, 1000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return ! reopened.bypassOverlay.isVisible(); }));
     EXPECT_LE (reopened.bypassOverlay.getAlpha(), 0.001f);
 
     // On and off again before the window looks: nothing moves.
     setReal (ParamIds::bypassOn, 1.0f);
     setReal (ParamIds::bypassOn, 0.0f);
-    settle (80);
+    settle();
     EXPECT_FALSE (reopened.bypassOverlay.isVisible());
 }
 
@@ -253,11 +253,11 @@ TEST_F (EditorFixture, DisplayFollowsTheDirtyFlag)
     EXPECT_EQ (e.presetDisplay.getButtonText(), " Default ");
 
     std::thread ([&] { setReal (ParamIds::tubeMix, 55.0f); }).join();
-    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetDisplay.getButtonText() == " Default * "; }, 1000))
+    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetDisplay.getButtonText() == " Default * "; }))
         << e.presetDisplay.getButtonText();
 
     setReal (ParamIds::tubeMix, param (ParamIds::tubeMix).convertFrom0to1 (param (ParamIds::tubeMix).getDefaultValue()));
-    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetDisplay.getButtonText() == " Default "; }, 1000))
+    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetDisplay.getButtonText() == " Default "; }))
         << e.presetDisplay.getButtonText();
 
     // Within the ignore window after a slot switch or preset load, the mark
@@ -296,7 +296,7 @@ TEST_F (EditorFixture, HostRestoreResyncsSlotsHighlightAndDisplay)
     ASSERT_EQ (e.presetDisplay.getButtonText(), " Default ");
 
     processor->setStateInformation (saved.getData(), (int) saved.getSize());
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.slotBButton.highlighted; }, 1000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.slotBButton.highlighted; }));
     EXPECT_FALSE (e.slotAButton.highlighted);
     EXPECT_EQ (e.slotMirror[1].name, "User/Warm Bus");
     EXPECT_TRUE (e.slotMirror[1].dirty.load());

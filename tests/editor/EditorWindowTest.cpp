@@ -48,16 +48,16 @@ TEST_F (EditorFixture, TakesTheKeyboardOnlyWhenClicked)
     EXPECT_FALSE (e.hasKeyboardFocus (true));
 
     click (e, { 300, 340 });
-    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return e.hasKeyboardFocus (true); }, 1000));
+    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return e.hasKeyboardFocus (true); }));
 
     juce::TextEditor elsewhere;
     elsewhere.setBounds (0, 0, 100, 24);
     OnDesktop other (elsewhere);
     elsewhere.grabKeyboardFocus();
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return elsewhere.hasKeyboardFocus (false); }, 1000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return elsewhere.hasKeyboardFocus (false); }));
 
     click (e, EditorLayout::tubeMixKnob.rect().getCentre());
-    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return e.hasKeyboardFocus (true); }, 1000));
+    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return e.hasKeyboardFocus (true); }));
 }
 
 // Host automation brings the overlays forward all the time; a field in an
@@ -71,7 +71,7 @@ TEST_F (EditorFixture, RaisingOverlaysLeavesAFocusedDialogFieldAlone)
     auto& e = open();
     OnDesktop shown (e);
     click (e, { 300, 340 });   // the window has the system's focus from here on
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.hasKeyboardFocus (true); }, 1000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.hasKeyboardFocus (true); }));
 
     juce::Component host;
     juce::TextEditor field;
@@ -81,7 +81,7 @@ TEST_F (EditorFixture, RaisingOverlaysLeavesAFocusedDialogFieldAlone)
     e.addAndMakeVisible (host);
     e.registerDialogHost (&host);
     EXPECT_EQ (host.getBounds(), e.getLocalBounds());
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return host.hasKeyboardFocus (true); }, 1000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return host.hasKeyboardFocus (true); }));
 
     // Let the focus events of the system settle before typing starts.
     QorUiTest::pump (300);

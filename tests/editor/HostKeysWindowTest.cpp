@@ -29,7 +29,7 @@ namespace
             e.setTopLeftPosition (0, 0);
             e.addToDesktop (0, host->nativeHandle());
             e.setVisible (true);
-            QorUiTest::pumpUntil ([&] { return e.isShowing() && e.getPeer() != nullptr; }, 2000);
+            QorUiTest::pumpUntil ([&] { return e.isShowing() && e.getPeer() != nullptr; });
             QorUiTest::pump (200);
             // A key held while a busy machine keeps the test waiting must
             // not start repeating; the repeat test turns it on itself.
@@ -47,7 +47,7 @@ namespace
             {
                 return editor->hasKeyboardFocus (true) && host->watchFocusedWindow()
                     && host->watchedWindow() == editor->getPeer()->getNativeHandle();
-            }, 5000);
+            });
         }
 
         // What the X server reported to the window, as a toolkit reads it,
@@ -77,7 +77,7 @@ namespace
                     x.received.push_back (k);
                 x.reported = StandInHostWindow::fromTheKeyboard (given);
             };
-            QorUiTest::pumpUntil ([&] { collect(); return ! x.reported.empty() && x.received.size() >= x.reported.size(); }, 5000);
+            QorUiTest::pumpUntil ([&] { collect(); return ! x.reported.empty() && x.received.size() >= x.reported.size(); });
             QorUiTest::pump (100);   // anything more that would come
             collect();
             return x;
@@ -205,14 +205,14 @@ TEST_F (EmbeddedWindowFixture, KeysTypedIntoAFieldStayInTheWindow)
     const auto typing = "1 2 space a F5 ctrl+space Left KP_Add";
 
     click (EditorLayout::tubeMixKnob.rect().getCentre(), 2);
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.tubeMixKnob.isInlineEditing(); }, 1000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.tubeMixKnob.isInlineEditing(); }));
     EXPECT_TRUE (press (typing).empty());
     EXPECT_TRUE (e.tubeMixKnob.isInlineEditing());
     EXPECT_TRUE (processor->isStateA.load()) << "A went into the field";
     EXPECT_TRUE (press ("Escape").empty());
 
     e.savePresetAs();
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return nameDialog() != nullptr && nameDialog()->textEditor.hasKeyboardFocus (false); }, 1000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return nameDialog() != nullptr && nameDialog()->textEditor.hasKeyboardFocus (false); }));
     EXPECT_TRUE (press (typing).empty());
     EXPECT_EQ (nameDialog()->textEditor.getText(), "12 +a");
     EXPECT_TRUE (press ("Escape").empty());
@@ -229,7 +229,7 @@ TEST_F (EmbeddedWindowFixture, AKeyComingBackFromTheHostIsNotSentAgain)
     ASSERT_TRUE (openEmbedded());
     auto& e = *editor;
     click ({ 300, 340 });
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.hasKeyboardFocus (true); }, 1000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.hasKeyboardFocus (true); }));
     const auto space = host->keycodeOf ("space");
 
     host->takeKeys();
@@ -326,7 +326,7 @@ TEST_F (EmbeddedWindowFixture, AHostHandingEveryKeyBackGetsOneTapOnce)
         const auto handedBackBefore = host->keysHandedBack();
         auto x = exchange (key);
         // Ten rounds' time: a loop would have brought it back again by then.
-        ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return host->keysHandedBack() >= handedBackBefore + 2; }, 5000));
+        ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return host->keysHandedBack() >= handedBackBefore + 2; }));
         QorUiTest::pump (600);
         for (const auto& k : host->takeKeys())
             x.received.push_back (k);
@@ -361,10 +361,10 @@ TEST_F (EmbeddedWindowFixture, AHeldKeyRepeatsAtTheHostAndIsReleasedOnce)
     host->takeKeys();
     host->takeWatchedKeys();
     runTool ({ "xdotool", "keydown", "Right" });
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { collect(); return presses (reported) >= 4; }, 5000)) << "the key repeats";
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { collect(); return presses (reported) >= 4; })) << "the key repeats";
     runTool ({ "xdotool", "keyup", "Right" });
     host->setAutoRepeat (false);
-    QorUiTest::pumpUntil ([&] { collect(); return ! received.empty() && ! received.back().press; }, 5000);
+    QorUiTest::pumpUntil ([&] { collect(); return ! received.empty() && ! received.back().press; });
     QorUiTest::pump (100);
     collect();
 
@@ -399,7 +399,7 @@ TEST_F (EmbeddedWindowFixture, AKeyHeldWhenTheWindowLetsGoOfTheKeyboardIsRelease
         StandInHostWindow elsewhere ({ 900, 500, 200, 100 });
 
         runTool ({ "xdotool", "keydown", "space" });
-        ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return ! host->takeKeys().empty(); }, 5000));
+        ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return ! host->takeKeys().empty(); }));
 
         if (closeTheWindow)
             editor.reset();
@@ -412,7 +412,7 @@ TEST_F (EmbeddedWindowFixture, AKeyHeldWhenTheWindowLetsGoOfTheKeyboardIsRelease
             for (const auto& k : host->takeKeys())
                 received.push_back (k);
             return ! received.empty();
-        }, 5000);
+        });
         ASSERT_EQ (received.size(), 1u) << describe (received);
         EXPECT_FALSE (received[0].press);
         EXPECT_EQ (received[0].keycode, space);

@@ -84,7 +84,7 @@ TEST_F (EditorFixture, KnobFollowingTheHostShowsItsOwnText)
 {
     auto& e = open();
     setReal (ParamIds::inputGain, -7.25f);
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return std::abs (e.inputGainKnob.getValue() + 7.25) < 1.0e-4; }, 2000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return std::abs (e.inputGainKnob.getValue() + 7.25) < 1.0e-4; }));
     EXPECT_EQ (e.inputGainKnob.getOverlayText(), "-7.25");
 }
 
@@ -94,7 +94,7 @@ TEST_F (EditorFixture, PaintsEveryKnobShowingItsValues)
 {
     auto& e = open();
     e.sidePanelButton.triggerClick();
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return animationsDone (e) && e.sidePanel.isVisible(); }, 2000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return animationsDone (e) && e.sidePanel.isVisible(); }));
 
     for (const auto& k : everyKnob())
     {

@@ -73,7 +73,7 @@ struct PresetFlowFixture : EditorFixture
     static void press (juce::Button& button)
     {
         button.triggerClick();
-        QorUiTest::pump (10);
+        EXPECT_TRUE (QorUiTest::deliverQueued());
     }
 
     // Types a name into the open name dialog and confirms it.

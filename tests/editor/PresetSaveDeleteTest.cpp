@@ -58,7 +58,7 @@ TEST_F (PresetFlowFixture, SavesUnderTheTypedNameAndAsksBeforeOverwriting)
 
     // Again under the same name: the proposed name is the preset's own.
     const auto firstSave = userFile ("Warm").loadFileAsString();
-    settle (100);
+    settle();
     processor->clearDirtySuppression();
     setReal (ParamIds::tubeMix, 20.0f);
     e.savePresetAs();

@@ -88,7 +88,7 @@ TEST_F (PresetFlowFixture, StateMenuTakesThePlaceOfOtherMenus)
 
     // The window goes before the old box does.
     editor.reset();
-    QorUiTest::pumpUntil ([&] { return first == nullptr; }, 1000);
+    QorUiTest::pumpUntil ([&] { return first == nullptr; });
     EXPECT_EQ (first.getComponent(), nullptr);
 }
 

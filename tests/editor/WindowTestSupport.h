@@ -15,7 +15,7 @@ namespace QorWindowTest
             component.setTopLeftPosition (40, 40);
             component.addToDesktop (0);
             component.setVisible (true);
-            QorUiTest::pumpUntil ([&] { return component.isShowing(); }, 2000);
+            QorUiTest::pumpUntil ([&] { return component.isShowing(); });
             QorUiTest::pump (100);
         }
         ~OnDesktop() { component.removeFromDesktop(); }

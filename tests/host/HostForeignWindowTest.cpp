@@ -132,7 +132,7 @@ namespace
 
         // The host's message loop runs the plug-in's X event handling while
         // the stand-in works, and a little longer for the events it left.
-        QorUiTest::pumpUntil ([&] { return framingDone.load(); }, 10000);
+        QorUiTest::pumpUntil ([&] { return framingDone.load(); });
         framing.join();
         QorUiTest::pump (300);
 

@@ -97,7 +97,7 @@ TEST (HostKeys, UnusedKeysReachTheHostsWindowAndTypedOnesDoNot)
             for (const auto& k : host.takeKeys())
                 enter.push_back (k);
             return enter.size() >= 2;
-        }, 5000);
+        });
         QorUiTest::pump (100);
         for (const auto& k : host.takeKeys())
             enter.push_back (k);

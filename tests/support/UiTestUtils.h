@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <memory>
 
 // JUCE's own message dispatch (Linux and Windows). The plug-in is built
 // without modal loops, so MessageManager::runDispatchLoopUntil is not there;
@@ -61,9 +63,15 @@ namespace QorUiTest
         while (juce::Time::getMillisecondCounterHiRes() < end);
     }
 
+    // How long a test waits for what it needs before it calls that a
+    // failure. Only a bound for a fault: a machine with every core busy can
+    // leave the test program unscheduled for a long time, and a test that
+    // passes there must not depend on how quickly things happen.
+    constexpr int patienceMs = 30000;
+
     // Runs the message loop until the condition holds or the time is up.
     template <typename Condition>
-    inline bool pumpUntil (Condition condition, int timeoutMs = 5000)
+    inline bool pumpUntil (Condition condition, int timeoutMs = patienceMs)
     {
         const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
         while (! condition())
@@ -74,6 +82,15 @@ namespace QorUiTest
                 juce::Thread::sleep (1);
         }
         return true;
+    }
+
+    // Runs the message loop until everything posted before this call has
+    // been handled: a marker posted now comes out after it.
+    inline bool deliverQueued()
+    {
+        auto delivered = std::make_shared<std::atomic<bool>> (false);
+        juce::MessageManager::callAsync ([delivered] { delivered->store (true); });
+        return pumpUntil ([&] { return delivered->load(); });
     }
 }
 

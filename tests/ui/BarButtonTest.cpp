@@ -322,7 +322,7 @@ TEST (BarButton, MenuHoverLockKeepsTheHover)
 
         b.mouseExit (mouseAt (b, juce::ModifierKeys()));
         EXPECT_EQ (b.isTimerRunning(), ! locked);
-        QorUiTest::pumpUntil ([&] { return ! b.isTimerRunning(); }, 1000);
+        QorUiTest::pumpUntil ([&] { return ! b.isTimerRunning(); });
         EXPECT_FLOAT_EQ (b.hoverAmount, locked ? 1.0f : 0.0f);
     }
 }

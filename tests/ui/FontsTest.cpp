@@ -145,7 +145,7 @@ TEST (Fonts, TextWidthCountsGlyphsOnly)
 
     if (askFromWorker() != nullptr)
         std::exit (3);
-    if (! QorUiTest::pumpUntil ([] { return juce::Typeface::Ptr (montserratBoldTypeface()) != nullptr; }, 2000))
+    if (! QorUiTest::pumpUntil ([] { return juce::Typeface::Ptr (montserratBoldTypeface()) != nullptr; }))
         std::exit (4);
     if (askFromWorker() != montserratBoldTypeface())
         std::exit (5);

@@ -105,7 +105,7 @@ TYPED_TEST (HoverRamp, EnterAndLeaveThroughTheTimer)
             if (midway < 0.0f && juce::Time::getMillisecondCounter() - start >= 60)
                 midway = w->hoverAmount;
             return ! w->isTimerRunning();
-        }, 2000));
+        }));
         const auto took = juce::Time::getMillisecondCounter() - start;
         EXPECT_GE (took, 150u);
         EXPECT_LT (took, 600u);

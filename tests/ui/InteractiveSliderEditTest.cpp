@@ -63,7 +63,7 @@ namespace
             {
                 auto* label = knob->getInlineLabel();
                 return label != nullptr && label->getInlineEditor() != nullptr && label->getInlineEditor()->hasKeyboardFocus (false);
-            }, 3000);
+            });
             auto* label = knob->getInlineLabel();
             return label != nullptr ? label->getInlineEditor() : nullptr;
         }
@@ -79,7 +79,7 @@ namespace
         // No label left on the knob once the posted deletion has run.
         bool labelsGone()
         {
-            return QorUiTest::pumpUntil ([this] { return knob == nullptr || knob->getNumChildComponents() == 0; }, 2000);
+            return QorUiTest::pumpUntil ([this] { return knob == nullptr || knob->getNumChildComponents() == 0; });
         }
 
         juce::Component window;
@@ -142,7 +142,7 @@ TEST (KnobInlineEdit, EscapeAndClickingElsewhereRestoreTheStartValue)
         else
             w.press (juce::KeyPress::escapeKey);
 
-        EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return ! w.knob->isInlineEditing(); }, 2000));
+        EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return ! w.knob->isInlineEditing(); }));
         EXPECT_EQ (w.knob->getValue(), 0.5);
         EXPECT_TRUE (w.labelsGone());
     }
@@ -202,7 +202,7 @@ TEST (KnobInlineEdit, ACallbackMayDeleteTheKnob)
         w.type ("0.25");
         w.press (key);
 
-        EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return w.knob == nullptr; }, 2000));
+        EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return w.knob == nullptr; }));
         QorUiTest::pump (50);  // the posted deletion finds no knob
     }
 }

@@ -174,7 +174,7 @@ TEST (DialogLookAndFeel, WhiteRoundedOutlineWhileTheFieldHasFocus)
         return image;
     };
 
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { editor.grabKeyboardFocus(); return editor.hasKeyboardFocus (true); }, 3000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { editor.grabKeyboardFocus(); return editor.hasKeyboardFocus (true); }));
     const auto focused = drawOutline();
     EXPECT_EQ (focused.getPixelAt (60, 0), juce::Colours::white) << "top edge";
     EXPECT_EQ (focused.getPixelAt (0, 18), juce::Colours::white) << "left edge";
@@ -182,7 +182,7 @@ TEST (DialogLookAndFeel, WhiteRoundedOutlineWhileTheFieldHasFocus)
     EXPECT_EQ (focused.getPixelAt (0, 0).getAlpha(), 0) << "rounded corner";
 
     editor.giveAwayKeyboardFocus();
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return ! editor.hasKeyboardFocus (true); }, 3000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return ! editor.hasKeyboardFocus (true); }));
     EXPECT_TRUE (paintedArea (drawOutline()).isEmpty());
 
     editor.setLookAndFeel (nullptr);

@@ -25,11 +25,11 @@ struct MouseTestWindow : juce::Component
     {
         addToDesktop (0);
         setVisible (true);
-        QorUiTest::pumpUntil ([&] { return isShowing(); }, 2000);
+        QorUiTest::pumpUntil ([&] { return isShowing(); });
         if (focus == nullptr)
             focus = &field;
         focus->grabKeyboardFocus();
-        return QorUiTest::pumpUntil ([&] { return focus->hasKeyboardFocus (false); }, 2000);
+        return QorUiTest::pumpUntil ([&] { return focus->hasKeyboardFocus (false); });
     }
 
     // The X pointer goes there too: the framework asks the server where the

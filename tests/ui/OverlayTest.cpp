@@ -142,7 +142,7 @@ TEST (EphemeralOverlay, RunsOnItsTimerAndDiesSafely)
     o.fadeInMs = 60;
     o.fadeOutMs = 100;
     o.startFlash();
-    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return ! o.isTimerRunning(); }, 2000));
+    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return ! o.isTimerRunning(); }));
     EXPECT_FALSE (o.isVisible());
 
     auto doomed = std::make_unique<EphemeralOverlay>();

@@ -151,7 +151,7 @@ TEST (PresetCalloutWindow, InsideARealCallOutBox)
     // at the new height.
     content->getListBox().scrollToEnsureRowIsOnscreen (0);
     DialogTest::click (*content, rowCentre (*content, 0));
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return box != nullptr && box->getPosition() == juce::Point<int> (40, 31); }, 1000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return box != nullptr && box->getPosition() == juce::Point<int> (40, 31); }));
     QorUiTest::pump (20);
     ASSERT_NE (box, nullptr);
     EXPECT_FALSE (map.at ("F0"));
@@ -162,7 +162,7 @@ TEST (PresetCalloutWindow, InsideARealCallOutBox)
     // A preset click reports it and closes the callout, content and all.
     juce::Component::SafePointer<PresetCalloutContent> safeContent (content);
     DialogTest::click (*content, rowCentre (*content, 3));
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return box == nullptr; }, 2000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return box == nullptr; }));
     EXPECT_EQ (log, juce::StringArray ({ "F1/P1", "close" }));
     EXPECT_EQ (safeContent, nullptr);
 
@@ -170,7 +170,7 @@ TEST (PresetCalloutWindow, InsideARealCallOutBox)
     content = open();
     EXPECT_EQ (content->getVisibleRows()[1].text, "F1");
     box->dismiss();
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return box == nullptr; }, 2000));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return box == nullptr; }));
 
     // The delayed placement finds its box gone when the box goes first.
     PresetCalloutContent own (rows (2, 4), nullptr, nullptr, nullptr, false, &map, nullptr);
