@@ -18,7 +18,7 @@ namespace
             QorUiTest::pumpUntil ([&] { return window.isShowing() && window.getPeer() != nullptr; });
             window.toFront (true);
             window.getPeer()->grabFocus();
-            QorUiTest::pump (150);
+            QorUiTest::pumpUntil ([&] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); });
         }
         ~ShownEditor()
         {
@@ -68,7 +68,7 @@ TEST_F (PresetFlowFixture, NameDialogAnswersReturnAndEscape)
 
     type (e, "Warm");
     DialogTest::pressKey (e, returnKey);
-    QorUiTest::pump (20);
+    settle();
     EXPECT_TRUE (userFile ("Warm").existsAsFile());
     EXPECT_EQ (e.openDialogCount.load(), 0);
     EXPECT_EQ (display (e), " Warm ");
@@ -77,7 +77,7 @@ TEST_F (PresetFlowFixture, NameDialogAnswersReturnAndEscape)
     ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return nameDialog() != nullptr && nameDialog()->textEditor.hasKeyboardFocus (false); }));
     type (e, "Cold");
     DialogTest::pressKey (e, escapeKey);
-    QorUiTest::pump (20);
+    settle();
     EXPECT_EQ (e.openDialogCount.load(), 0);
     EXPECT_FALSE (userFile ("Cold").existsAsFile());
 }
@@ -102,7 +102,7 @@ TEST_F (PresetFlowFixture, QuestionsAnswerKeysAndClicksOnce)
     ASSERT_NE (question(), nullptr);
     EXPECT_EQ (question()->titleLabel.getText(), "Overwrite Preset");
     DialogTest::pressKey (e, escapeKey);
-    QorUiTest::pump (20);
+    settle();
     EXPECT_EQ (e.openDialogCount.load(), 0);
     EXPECT_EQ (userFile ("Warm").loadFileAsString(), before);
 
@@ -111,26 +111,26 @@ TEST_F (PresetFlowFixture, QuestionsAnswerKeysAndClicksOnce)
     DialogTest::pressKey (e, returnKey);
     ASSERT_NE (question(), nullptr);
     DialogTest::pressKey (e, returnKey);
-    QorUiTest::pump (20);
+    settle();
     EXPECT_NE (userFile ("Warm").loadFileAsString(), before);
     EXPECT_EQ (e.openDialogCount.load(), 0);
 
     // A click on the delete question's cancel button, then on its delete button.
     e.deleteSelectedPreset();
     ASSERT_NE (question(), nullptr);
-    QorUiTest::pump (50);
+    settle();
     DialogTest::clickCentre (question()->cancelButton);
-    QorUiTest::pump (20);
+    settle();
     EXPECT_EQ (question(), nullptr);
     EXPECT_TRUE (userFile ("Warm").existsAsFile());
 
     e.deleteSelectedPreset();
-    QorUiTest::pump (50);
+    settle();
     const auto confirm = question()->confirmButton.onClick;
     const auto cancel = question()->cancelButton.onClick;
     confirm();
     cancel();   // late, from the same event: nothing more happens
-    QorUiTest::pump (20);
+    settle();
     EXPECT_FALSE (userFile ("Warm").existsAsFile());
     EXPECT_EQ (processor->getSlotPresetName (0), "Factory/Default");
     EXPECT_EQ (e.openDialogCount.load(), 0);
@@ -156,7 +156,7 @@ TEST_F (PresetFlowFixture, FollowUpNoticeTakesOverFromItsQuestion)
     EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return dialogHost() != nullptr && dialogHost()->hasKeyboardFocus (true); }));
 
     DialogTest::pressKey (e, returnKey);
-    QorUiTest::pump (20);
+    settle();
     EXPECT_EQ (e.openDialogCount.load(), 0);
 }
 
@@ -173,19 +173,17 @@ TEST_F (PresetFlowFixture, StateMenuRowsByClick)
     rightClick (e.slotAButton);
     ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return stateMenu() != nullptr && stateMenu()->isShowing(); }));
     juce::Component::SafePointer<juce::CallOutBox> box (e.stateMenuCallout.getComponent());
-    QorUiTest::pump (200);   // faded in
-    EXPECT_EQ (box->getAlpha(), 1.0f);
+    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return menuFadedIn(); }));
     DialogTest::clickCentre (stateMenu()->copyButton);
-    QorUiTest::pump (20);
+    settle();
     EXPECT_EQ (e.stateMenuCallout.getComponent(), nullptr);
     EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return box == nullptr; }));
 
     rightClick (e.slotBButton);
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return stateMenu() != nullptr && stateMenu()->isShowing(); }));
-    QorUiTest::pump (200);
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return menuFadedIn(); }));
     ASSERT_TRUE (stateMenu()->pasteButton.isEnabled());
     DialogTest::clickCentre (stateMenu()->pasteButton);
-    QorUiTest::pump (20);
+    settle();
     EXPECT_EQ (processor->getSlotPresetName (1), "User/Bright");
     EXPECT_EQ (e.slotMirror[1].name, "User/Bright");
 
@@ -193,7 +191,7 @@ TEST_F (PresetFlowFixture, StateMenuRowsByClick)
     rightClick (e.slotBButton);
     ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return stateMenu() != nullptr && stateMenu()->isShowing(); }));
     box = e.stateMenuCallout.getComponent();
-    QorUiTest::pump (300);
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return menuFadedIn(); }));
     DialogTest::pressKey (e, escapeKey);
     EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return box == nullptr; }));
     EXPECT_EQ (e.stateMenuCallout.getComponent(), nullptr);
@@ -229,7 +227,7 @@ TEST_F (PresetFlowFixture, ClosingTheWindowWithDialogsOrMenusOpen)
             left = e.stateMenuCallout.getComponent();
             if (step == 3)
             {
-                QorUiTest::pump (200);
+                ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return menuFadedIn(); }));
                 e.closeStateMenu();   // fading out, dismissed later
             }
         }
@@ -237,7 +235,7 @@ TEST_F (PresetFlowFixture, ClosingTheWindowWithDialogsOrMenusOpen)
 
         editor.reset();
         EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return left == nullptr; })) << step;
-        QorUiTest::pump (250);
+        QorUiTest::deliverQueued();
     }
 }
 
@@ -249,21 +247,20 @@ TEST_F (PresetFlowFixture, PicturesOfADialogAndTheStateMenu)
     auto& e = open();
     ShownEditor shown (e);
     e.loadPresetEntry ("User/Warm Bus");
-    QorUiTest::pump (500);   // the display's flash is over
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return still (e); }));   // the display's flash is over
     const auto dir = QorUiTest::artefactDir ("editor-dialogs");
 
     e.deleteSelectedPreset();
-    QorUiTest::pump (100);
+    settle();
     EXPECT_TRUE (QorUiTest::writePng (e.createComponentSnapshot (e.getLocalBounds(), true, 2.0f), dir.getChildFile ("delete-question.png")));
     press (question()->cancelButton);
 
     e.savePresetAs();
-    QorUiTest::pump (100);
+    settle();
     EXPECT_TRUE (QorUiTest::writePng (e.createComponentSnapshot (e.getLocalBounds(), true, 2.0f), dir.getChildFile ("save-name.png")));
     press (nameDialog()->cancelButton);
 
     rightClick (e.slotBButton);
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return stateMenu() != nullptr; }));
-    QorUiTest::pump (250);
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return menuFadedIn(); }));
     EXPECT_TRUE (QorUiTest::writePng (e.createComponentSnapshot (e.getLocalBounds(), true, 2.0f), dir.getChildFile ("state-menu.png")));
 }

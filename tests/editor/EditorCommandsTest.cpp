@@ -28,14 +28,14 @@ namespace
         bool press (juce::juce_wchar c, juce::ModifierKeys mods = {})
         {
             const auto used = editor->getPeer()->handleKeyPress (juce::KeyPress ((int) c, mods, c));
-            QorUiTest::pump (20);
+            QorUiTest::deliverQueued();
             return used;
         }
 
         bool pressCode (int keyCode, juce::ModifierKeys mods)
         {
             const auto used = editor->getPeer()->handleKeyPress (juce::KeyPress (keyCode, mods, 0));
-            QorUiTest::pump (20);
+            QorUiTest::deliverQueued();
             return used;
         }
 
@@ -178,8 +178,7 @@ TEST_F (KeyWindow, ShortcutsSwitchedOffLeaveTheKeysToTheHost)
     EXPECT_FALSE (e.shortcutsButton.getToggleState());
     EXPECT_NE (e.shortcutsButton.customBackground, onColour);
     e.toggleInfoPanel();
-    e.grabKeyboardFocus();
-    QorUiTest::pump (200);
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { e.grabKeyboardFocus(); return e.hasKeyboardFocus (true) && still (e); }));
 
     const auto before = snapshot();
     for (auto c : juce::String ("iabcmpIABCMP"))
@@ -241,8 +240,7 @@ TEST_F (KeyWindow, FieldsAndDialogsKeepTheirKeys)
 
     e.unregisterDialogHost (&dialog);
     e.removeChildComponent (&dialog);
-    e.grabKeyboardFocus();
-    QorUiTest::pump (100);
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { e.grabKeyboardFocus(); return e.hasKeyboardFocus (true); }));
     EXPECT_TRUE (press ('b'));
     EXPECT_TRUE (on (ParamIds::bypassOn));
 }

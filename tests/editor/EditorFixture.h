@@ -46,6 +46,14 @@ struct EditorFixture : ::testing::Test
         EXPECT_TRUE (QorUiTest::deliverQueued());
     }
 
+    // Nothing in the window is moving: no panel sliding, no veil or flash
+    // fading. Pictures are taken then, and claims about where things ended.
+    static bool still (const MorrowvaleQORAudioProcessorEditor& e)
+    {
+        return ! e.animator.isAnimating() && ! e.bypassOverlay.isTimerRunning()
+               && ! e.presetFlashOverlay.isTimerRunning() && ! e.buttonFlashOverlay.isTimerRunning();
+    }
+
     static bool flagsPending (const MorrowvaleQORAudioProcessorEditor& e)
     {
         return e.presetDisplayPending.load() || e.bypassPending.load() || e.trafoPending.load() || e.clipModePending.load();

@@ -76,7 +76,7 @@ TEST_F (PresetMenuFixture, MenuHeightFollowsFoldedFoldersAndAnEmptyLibrary)
         clickRow (*content, 0);   // fold FACTORY
         EXPECT_EQ (content->getHeight(), 120);
         e.closePresetMenu();
-        QorUiTest::pump (10);
+        QorUiTest::deliverQueued();
 
         e.togglePresetMenu();   // not blocked: that close was not a toggle
         content = openContent (e);
@@ -153,11 +153,17 @@ TEST_F (PresetMenuFixture, LoadCleansTheDisplayAndFlashesIt)
     setReal (ParamIds::tubeMix, 77.0f);
     ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetDisplay.getButtonText() == " Default * "; }));
 
+    const auto loadedAt = juce::Time::getMillisecondCounter();
     e.loadPresetEntry ("Factory/Guitars Warm Tone");
+    const auto ignoring = e.isIgnoringDirtyChanges();
+    // The hold lasts 80 ms; a busy machine may have let it pass already.
+    if (juce::Time::getMillisecondCounter() - loadedAt < 80)
+    {
+        EXPECT_TRUE (ignoring);
+    }
     EXPECT_EQ (e.presetDisplay.getButtonText(), " Guitars Warm Tone ");
     EXPECT_TRUE (e.presetFlashOverlay.isVisible());
     EXPECT_EQ (e.presetFlashOverlay.getBounds(), e.presetDisplay.getBounds());
-    EXPECT_TRUE (e.isIgnoringDirtyChanges());
     EXPECT_FALSE (processor->slotDirty[0].load());
 
     // The flash fades away after one cycle.
@@ -186,8 +192,13 @@ TEST_F (PresetMenuFixture, StaleIgnoreDeadlinesNeverHoldOffTheDirtyMark)
     }
 
     e.dirtyIgnoreUntil.store (now - 0x80000010u);
+    const auto heldAt = juce::Time::getMillisecondCounter();
     e.ignoreDirtyChangesFor (80);
-    EXPECT_TRUE (e.isIgnoringDirtyChanges());
+    const auto ignoring = e.isIgnoringDirtyChanges();
+    if (juce::Time::getMillisecondCounter() - heldAt < 80)
+    {
+        EXPECT_TRUE (ignoring);
+    }
 }
 
 // A preset never changes bypass: loading while bypassed leaves it on, for a
@@ -290,7 +301,7 @@ TEST_F (PresetMenuFixture, UserLibraryGroupsAndLoadsFromTheMenu)
     EXPECT_EQ (e.presetCallout.getComponent(), nullptr);
 
     // With a user preset active the delete row is on; the tick is on it.
-    QorUiTest::pump (10);
+    QorUiTest::deliverQueued();
     e.togglePresetMenu();
     content = openContent (e);
     ASSERT_NE (content, nullptr);
@@ -336,8 +347,7 @@ TEST_F (PresetMenuFixture, LateMenuCallbacksDoNothing)
     e.presetCallout->setVisible (false);
     clickRow (*content, rowOf (*content, "Factory/FX Old Radio"));
     EXPECT_EQ (processor->getSlotPresetName (0), "Factory/Default");
-    QorUiTest::pump (20);
-    EXPECT_EQ (e.presetCallout.getComponent(), nullptr);
+    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetCallout.getComponent() == nullptr; }));
 
     // The window closes while its menu is still on its way out.
     e.togglePresetMenu();
@@ -348,8 +358,7 @@ TEST_F (PresetMenuFixture, LateMenuCallbacksDoNothing)
     if (content != nullptr)
         clickRow (*content, rowOf (*content, "Factory/FX Old Radio"));
     EXPECT_EQ (processor->getSlotPresetName (0), "Factory/Default");
-    QorUiTest::pump (20);
-    EXPECT_EQ (box.getComponent(), nullptr);
+    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return box.getComponent() == nullptr; }));
 }
 
 // Stepping passes over presets that do not load, one or several in a row,

@@ -53,7 +53,7 @@ namespace
                                     juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
             peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, pos, juce::ModifierKeys::noModifiers,
                                     juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time + 20);
-            QorUiTest::pump (10);
+            QorUiTest::deliverQueued();
         }
 
         // A point of the window in `c`.
@@ -88,7 +88,7 @@ namespace
                     continue;
                 auto& list = content->getListBox();
                 list.scrollToEnsureRowIsOnscreen ((int) i);
-                QorUiTest::pump (10);
+                QorUiTest::deliverQueued();
                 click (e, e.getLocalPoint (&list, list.getRowPosition ((int) i, true).getCentre()));
                 return QorUiTest::pumpUntil ([&] { return e.presetCallout.getComponent() == nullptr; });
             }
@@ -182,8 +182,7 @@ TEST_F (PresetMenuWindow, OpenFoldScrollAndChoose)
     juce::MouseWheelDetails wheel { 0.0f, -0.5f, false, false, false };
     const auto at = rowCentre (4).toFloat();
     e.getPeer()->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, at, juce::Time::currentTimeMillis(), wheel);
-    QorUiTest::pump (50);
-    EXPECT_GT (viewport->getViewPositionY(), top);
+    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return viewport->getViewPositionY() > top; }));
 
     // A click on a visible preset row loads it and closes the menu.
     const auto row = list.getRowContainingPosition (list.getWidth() / 2, list.getHeight() / 2);

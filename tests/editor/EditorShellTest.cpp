@@ -340,6 +340,6 @@ TEST_F (EditorFixture, BackgroundIsDecodedOncePerProcess)
     const auto* first = open().backgroundImage.getPixelData().get();
     ASSERT_NE (first, nullptr);
     editor.reset();
-    QorUiTest::pump (50);
+    QorUiTest::deliverQueued();
     EXPECT_EQ (open().backgroundImage.getPixelData().get(), first);
 }

@@ -30,7 +30,7 @@ namespace
             e.addToDesktop (0, host->nativeHandle());
             e.setVisible (true);
             QorUiTest::pumpUntil ([&] { return e.isShowing() && e.getPeer() != nullptr; });
-            QorUiTest::pump (200);
+            QorUiTest::pumpUntilIdle();
             // A key held while a busy machine keeps the test waiting must
             // not start repeating; the repeat test turns it on itself.
             host->setAutoRepeat (false);
@@ -78,7 +78,7 @@ namespace
                 x.reported = StandInHostWindow::fromTheKeyboard (given);
             };
             QorUiTest::pumpUntil ([&] { collect(); return ! x.reported.empty() && x.received.size() >= x.reported.size(); });
-            QorUiTest::pump (100);   // anything more that would come
+            QorUiTest::pumpUntilIdle();
             collect();
             return x;
         }
@@ -95,9 +95,9 @@ namespace
             // there already.
             runTool ({ "xdotool", "mousemove", "0", "0" });
             runTool ({ "xdotool", "mousemove", "--sync", juce::String (left + local.x), juce::String (top + local.y) });
-            QorUiTest::pump (40);
+            QorUiTest::pumpUntilIdle();
             runTool ({ "xdotool", "click", "--repeat", juce::String (clicks), "--delay", "60", "1" });
-            QorUiTest::pump (250);
+            QorUiTest::pumpUntilIdle();
         }
 
         // Keys by xdotool's names, through the X server to the focused window.
@@ -107,7 +107,7 @@ namespace
             juce::StringArray command { "xdotool", "key", "--delay", "30" };
             command.addTokens (keys, false);   // one argument per key
             runTool (command);
-            QorUiTest::pump (250);
+            QorUiTest::pumpUntilIdle();
             return host->takeKeys();
         }
     };
@@ -234,18 +234,18 @@ TEST_F (EmbeddedWindowFixture, AKeyComingBackFromTheHostIsNotSentAgain)
 
     host->takeKeys();
     runTool ({ "xdotool", "keydown", "space" });
-    QorUiTest::pump (250);
+    QorUiTest::pumpUntilIdle();
     const auto down = host->takeKeys();
     ASSERT_EQ (down.size(), 1u);
     EXPECT_TRUE (down[0].press);
     EXPECT_EQ (down[0].keycode, space);
 
     host->sendKey (e.getPeer()->getNativeHandle(), "space");
-    QorUiTest::pump (250);
+    QorUiTest::pumpUntilIdle();
     EXPECT_TRUE (host->takeKeys().empty());
 
     runTool ({ "xdotool", "keyup", "space" });
-    QorUiTest::pump (250);
+    QorUiTest::pumpUntilIdle();
     const auto up = host->takeKeys();
     ASSERT_EQ (up.size(), 1u);
     EXPECT_FALSE (up[0].press);
@@ -291,7 +291,7 @@ TEST_F (EmbeddedWindowFixture, EveryKeyReachesTheHostAsTheServerReportedIt)
     {
         SCOPED_TRACE (juce::String (c.layout) + ": " + c.keys);
         ASSERT_TRUE (runTool ({ "setxkbmap", c.layout }));
-        QorUiTest::pump (100);   // the window reads the new map
+        QorUiTest::pumpUntilIdle();
         const auto x = exchange (c.keys);
         EXPECT_TRUE (asReported (x.reported, x.received));
         for (const auto& k : x.reported)
@@ -365,7 +365,7 @@ TEST_F (EmbeddedWindowFixture, AHeldKeyRepeatsAtTheHostAndIsReleasedOnce)
     runTool ({ "xdotool", "keyup", "Right" });
     host->setAutoRepeat (false);
     QorUiTest::pumpUntil ([&] { collect(); return ! received.empty() && ! received.back().press; });
-    QorUiTest::pump (100);
+    QorUiTest::pumpUntilIdle();
     collect();
 
     EXPECT_EQ (presses (received), presses (reported)) << describe (received);
@@ -419,6 +419,6 @@ TEST_F (EmbeddedWindowFixture, AKeyHeldWhenTheWindowLetsGoOfTheKeyboardIsRelease
         EXPECT_EQ (received[0].state, 0u);
 
         runTool ({ "xdotool", "keyup", "space" });
-        QorUiTest::pump (100);
+        QorUiTest::pumpUntilIdle();
     }
 }

@@ -25,13 +25,13 @@ namespace
         {
             at.y += dy;
             run ({ "xdotool", "mousemove", "--sync", juce::String (at.x), juce::String (at.y) });
-            QorUiTest::pump (60);
+            QorUiTest::pumpUntilIdle();
         }
 
         static void xdotool (const char* action, const char* what)
         {
             run ({ "xdotool", action, what });
-            QorUiTest::pump (60);
+            QorUiTest::pumpUntilIdle();
         }
     };
 
@@ -72,8 +72,7 @@ TEST_F (EditorFixture, KnobKeepsItsValueWhenShiftOrCtrlChangesMidDrag)
     {
         SCOPED_TRACE (c.name);
         setReal (ParamIds::tubeMix, 50.0f);
-        QorUiTest::pump (60);
-        ASSERT_NEAR (knob.getValue(), 50.0, 1.0e-3);
+        ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return std::abs (knob.getValue() - 50.0) < 1.0e-3; })) << knob.getValue();
 
         Pointer pointer { centre };
         pointer.moveBy (0);
@@ -103,6 +102,5 @@ TEST_F (EditorFixture, KnobKeepsItsValueWhenShiftOrCtrlChangesMidDrag)
         for (auto* key : { "shift", "ctrl", "alt" })
             Pointer::xdotool ("keyup", key);
         Pointer::xdotool ("mouseup", "1");
-        QorUiTest::pump (60);
     }
 }

@@ -96,6 +96,13 @@ struct PresetFlowFixture : EditorFixture
         return box == nullptr ? nullptr : dynamic_cast<KelDialog::KelStateMenu*> (box->getChildComponent (0));
     }
 
+    // The state menu is up and has finished fading in.
+    bool menuFadedIn() const
+    {
+        auto* box = editor == nullptr ? nullptr : editor->stateMenuCallout.getComponent();
+        return stateMenu() != nullptr && stateMenu()->isShowing() && box->getAlpha() >= 1.0f;
+    }
+
     // Leaves the process-wide clipboard as a fresh process has it.
     static void emptyClipboard()
     {

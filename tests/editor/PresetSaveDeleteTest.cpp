@@ -58,7 +58,9 @@ TEST_F (PresetFlowFixture, SavesUnderTheTypedNameAndAsksBeforeOverwriting)
 
     // Again under the same name: the proposed name is the preset's own.
     const auto firstSave = userFile ("Warm").loadFileAsString();
-    settle();
+    // The save holds the window's dirty marks back for a moment; a user's
+    // next move comes later than that.
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return ! e.isIgnoringDirtyChanges(); }));
     processor->clearDirtySuppression();
     setReal (ParamIds::tubeMix, 20.0f);
     e.savePresetAs();
@@ -72,6 +74,7 @@ TEST_F (PresetFlowFixture, SavesUnderTheTypedNameAndAsksBeforeOverwriting)
     EXPECT_EQ (e.openDialogCount.load(), 1);   // the name dialog went once the question was up
 
     press (question()->cancelButton);
+    settle();
     EXPECT_EQ (e.openDialogCount.load(), 0);
     EXPECT_EQ (userFile ("Warm").loadFileAsString(), firstSave);
     EXPECT_EQ (display (e), " Warm * ");

@@ -16,7 +16,7 @@ namespace QorWindowTest
             component.addToDesktop (0);
             component.setVisible (true);
             QorUiTest::pumpUntil ([&] { return component.isShowing(); });
-            QorUiTest::pump (100);
+            QorUiTest::pumpUntilIdle();
         }
         ~OnDesktop() { component.removeFromDesktop(); }
         juce::Component& component;
@@ -34,6 +34,6 @@ namespace QorWindowTest
                                 juce::MouseInputSource::defaultOrientation, time);
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, pos, juce::ModifierKeys::noModifiers,
                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time + 20);
-        QorUiTest::pump (30);
+        QorUiTest::deliverQueued();
     }
 }

@@ -84,6 +84,27 @@ namespace QorUiTest
         return true;
     }
 
+    // Runs the message loop until nothing is pending for a few turns in a
+    // row: the X events the server has already sent this program, and the
+    // messages posted so far, have been handled.
+    inline bool pumpUntilIdle()
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + patienceMs;
+        for (int idleTurns = 0; idleTurns < 3;)
+        {
+            if (juce::Time::getMillisecondCounterHiRes() >= end)
+                return false;
+            if (juce::detail::dispatchNextMessageOnSystemQueue (true))
+                idleTurns = 0;
+            else
+            {
+                ++idleTurns;
+                juce::Thread::sleep (1);
+            }
+        }
+        return true;
+    }
+
     // Runs the message loop until everything posted before this call has
     // been handled: a marker posted now comes out after it.
     inline bool deliverQueued()
