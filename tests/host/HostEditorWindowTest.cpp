@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/host/HostFixture.h"
+#include "tests/host/HostScreen.h"
 #include "tests/support/UiTestUtils.h"
 
 #include <atomic>
@@ -77,6 +78,8 @@ namespace
         });
 
         const auto dir = QorUiTest::artefactDir ("host-editor");
+        const auto area = juce::Rectangle<int> (20, 20, 752, 384);
+        const auto empty = HostScreen::still (area);
         for (int round = 0; round < 5; ++round)
         {
             std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
@@ -86,7 +89,21 @@ namespace
             editor->setTopLeftPosition (20, 20);
             editor->addToDesktop (0);
             editor->setVisible (true);
-            QorUiTest::pump (400);
+
+            // Open while the automation runs: the window shows, and changes
+            // again as the plug-in draws what the automation does (it never
+            // stills while that runs).
+            juce::Image shown;
+            EXPECT_TRUE (QorUiTest::pumpUntil ([&]
+            {
+                shown = HostScreen::grab (area);
+                return shown.isValid() && ! HostScreen::same (shown, empty);
+            })) << "round " << round << ": the window never showed";
+            EXPECT_TRUE (QorUiTest::pumpUntil ([&]
+            {
+                const auto now = HostScreen::grab (area);
+                return now.isValid() && ! HostScreen::same (now, shown) && ! HostScreen::same (now, empty);
+            })) << "round " << round << ": the window never followed the automation";
 
             if (round == 0 || round == 4)
                 EXPECT_TRUE (grabScreen (editor->getScreenBounds(), dir.getChildFile ("round-" + juce::String (round) + ".png")));
@@ -94,7 +111,8 @@ namespace
             // As a DAW closes it: the plug-in's view goes first, then the
             // window it was embedded in.
             editor.reset();
-            QorUiTest::pump (50);
+            EXPECT_TRUE (HostScreen::showsAgain (area, empty)) << "round " << round << ": the window stayed on the screen";
+            QorUiTest::deliverQueued();
         }
 
         running.store (false);
@@ -104,6 +122,6 @@ namespace
 
         plugin->releaseResources();
         plugin.reset();
-        QorUiTest::pump (50);
+        QorUiTest::deliverQueued();
     }
 }

@@ -2,10 +2,12 @@
 
 #include "editor/EditorLayout.h"
 #include "tests/host/HostFixture.h"
+#include "tests/host/HostScreen.h"
 #include "tests/support/UiTestUtils.h"
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <vector>
 
@@ -31,6 +33,14 @@ namespace
 
     bool haveXdotool() { return run ({ "xdotool", "version" }); }
 
+    // What an action is expected to show: a window that changes, or one
+    // that only has to have handled it (a click on a bare spot, a key that
+    // selects what is selected already).
+    enum class Shows { change, nothingNew };
+
+    // Every step waits for what it needs: the window's picture changed and
+    // still, a parameter the host reads, a file. The pictures a step leads to
+    // are the ones kept in artefacts/end-to-end.
     struct Window
     {
         explicit Window (juce::AudioPluginInstance& plugin) : editor (plugin.createEditorIfNeeded())
@@ -38,80 +48,142 @@ namespace
             if (editor == nullptr)
                 return;
             editor->setTopLeftPosition (20, 20);
+            area = editor->getBounds();
+            empty = HostScreen::still (area);
             editor->addToDesktop (0);
             editor->setVisible (true);
-            QorUiTest::pump (600);
+            opened = HostScreen::changedFrom (area, empty);
         }
 
+        // Closed as a host closes it; gone once the screen shows what it
+        // showed before the window opened.
         ~Window()
         {
+            if (editor == nullptr)
+                return;
             editor.reset();
-            QorUiTest::pump (100);
+            EXPECT_TRUE (HostScreen::showsAgain (area, empty)) << "the window stayed on the screen";
+            QorUiTest::deliverQueued();
         }
 
-        juce::Point<int> screen (juce::Point<int> local) const { return editor->getScreenPosition() + local; }
+        juce::Point<int> screen (juce::Point<int> local) const { return area.getPosition() + local; }
 
-        void click (juce::Point<int> local, int button = 1)
+        // The pointer over a point of the window, once the window has
+        // answered the move (a hover fades in): the picture before an action
+        // there.
+        juce::Image pointAt (juce::Point<int> local)
         {
-            const auto at = screen (local);
-            run ({ "xdotool", "mousemove", "--sync", juce::String (at.x), juce::String (at.y) });
-            QorUiTest::pump (60);
-            run ({ "xdotool", "click", juce::String (button) });
-            QorUiTest::pump (350);
+            moveTo (screen (local));
+            return HostScreen::still (area);
         }
 
-        // A vertical drag on a knob: up turns it up.
-        void drag (juce::Point<int> local, int dy)
+        // xdotool's --sync waits for the pointer to move, and a move to where
+        // it is already never comes.
+        void moveTo (juce::Point<int> at)
         {
+            if (at != pointer)
+                run ({ "xdotool", "mousemove", "--sync", juce::String (at.x), juce::String (at.y) });
+            pointer = at;
+        }
+
+        // The window's picture once it shows what the events sent since
+        // `before` led to.
+        juce::Image answer (const juce::Image& before, Shows shows)
+        {
+            auto after = shows == Shows::change ? HostScreen::changedFrom (area, before) : HostScreen::still (area);
+            EXPECT_TRUE (after.isValid()) << (shows == Shows::change ? "the window never showed the change" : "the window never stilled");
+            return after;
+        }
+
+        juce::Image click (juce::Point<int> local, Shows shows = Shows::change)
+        {
+            const auto before = pointAt (local);
+            run ({ "xdotool", "click", "1" });
+            return answer (before, shows);
+        }
+
+        // A vertical drag on a knob (up turns it up), done once the host has
+        // seen the knob's gesture end: the last of the drag was handled.
+        void drag (juce::Point<int> local, int dy, juce::AudioProcessorParameter& knob)
+        {
+            struct GestureEnds : juce::AudioProcessorParameter::Listener
+            {
+                void parameterValueChanged (int, float) override {}
+                void parameterGestureChanged (int, bool starting) override
+                {
+                    if (! starting)
+                        ++count;
+                }
+                std::atomic<int> count { 0 };
+            } ends;
+            knob.addListener (&ends);
+
             const auto at = screen (local);
-            run ({ "xdotool", "mousemove", "--sync", juce::String (at.x), juce::String (at.y) });
+            pointAt (local);
             run ({ "xdotool", "mousedown", "1" });
-            QorUiTest::pump (50);
+            HostScreen::drain();
             for (int step = 1; step <= 10; ++step)
             {
-                run ({ "xdotool", "mousemove", "--sync", juce::String (at.x), juce::String (at.y + dy * step / 10) });
-                QorUiTest::pump (20);
+                moveTo (at + juce::Point<int> (0, dy * step / 10));
+                HostScreen::drain();
             }
             run ({ "xdotool", "mouseup", "1" });
-            QorUiTest::pump (300);
+            EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return ends.count.load() > 0; })) << "the drag's gesture never ended";
+            knob.removeListener (&ends);
+            EXPECT_TRUE (HostScreen::still (area).isValid());
         }
 
-        void key (const juce::String& keys)
+        juce::Image key (const juce::String& keys, Shows shows = Shows::change)
         {
+            const auto before = HostScreen::still (area);
             run ({ "xdotool", "key", "--delay", "40", keys });
-            QorUiTest::pump (300);
+            return answer (before, shows);
         }
 
-        void type (const juce::String& text)
+        juce::Image type (const juce::String& text)
         {
+            const auto before = HostScreen::still (area);
             run ({ "xdotool", "type", "--delay", "40", text });
-            QorUiTest::pump (300);
+            return answer (before, Shows::change);
         }
 
+        // The still picture of the window (or a part of it), kept under the
+        // name.
         juce::Image grab (const juce::String& name, juce::Rectangle<int> local = {})
         {
             if (local.isEmpty())
-                local = editor->getLocalBounds();
-            const auto area = local + editor->getScreenPosition();
-            const auto file = QorUiTest::artefactDir ("end-to-end").getChildFile (name + ".png");
-            file.deleteFile();
-            const auto geometry = juce::String (area.getWidth()) + "x" + juce::String (area.getHeight())
-                                  + "+" + juce::String (area.getX()) + "+" + juce::String (area.getY());
-            run ({ "import", "-window", "root", "-crop", geometry, file.getFullPathName() });
-            return juce::ImageFileFormat::loadFrom (file);
+                local = area.withZeroOrigin();
+            return keep (name, HostScreen::still (local + area.getPosition()));
+        }
+
+        static juce::Image keep (const juce::String& name, const juce::Image& picture)
+        {
+            EXPECT_TRUE (picture.isValid()) << name;
+            if (picture.isValid())
+                QorUiTest::writePng (picture, QorUiTest::artefactDir ("end-to-end").getChildFile (name + ".png"));
+            return picture;
         }
 
         std::unique_ptr<juce::AudioProcessorEditor> editor;
+        juce::Rectangle<int> area;
+        juce::Image empty, opened;
+        static inline juce::Point<int> pointer { -1, -1 };   // the screen's, kept across windows
     };
 
     // A parameter by the name the host shows for it.
-    float value (juce::AudioPluginInstance& plugin, const char* name)
+    juce::AudioProcessorParameter* byName (juce::AudioPluginInstance& plugin, const char* name)
     {
         for (auto* p : plugin.getParameters())
             if (p->getName (100) == name)
-                return p->getValue();
+                return p;
         ADD_FAILURE() << "no parameter " << name;
-        return -1.0f;
+        return nullptr;
+    }
+
+    // Equal as EXPECT_FLOAT_EQ counts it.
+    bool floatEq (float a, float b)
+    {
+        return ::testing::internal::FloatingPoint<float> (a).AlmostEquals (::testing::internal::FloatingPoint<float> (b));
     }
 
     // Pixels that differ clearly between two pictures of the same size.
@@ -141,76 +213,82 @@ TEST (HostEndToEnd, AUserSessionSurvivesTheHostSavingAndRestoring)
     auto plugin = QorHost::load (48000.0, 256);
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (48000.0, 256);
+    auto* tube = byName (*plugin, "TUBE");
+    auto* input = byName (*plugin, "Input");
+    auto* bypass = byName (*plugin, "Bypass");
+    ASSERT_TRUE (tube != nullptr && input != nullptr && bypass != nullptr);
+
+    // Some of what the plug-in sets reaches the host through the host's own
+    // queue: a value is read once the host has it.
+    const auto hostReads = [] (auto condition) { QorUiTest::pumpUntil (condition); };
 
     const auto bar = L::topBar (L::windowWidth);
     auto window = std::make_unique<Window> (*plugin);
     ASSERT_NE (window->editor, nullptr);
-    window->grab ("01-closed-panels");
+    ASSERT_TRUE (window->opened.isValid()) << "the window never showed";
+    Window::keep ("01-closed-panels", window->opened);
 
-    const auto tubeAtStart = value (*plugin, "TUBE");
+    const auto tubeAtStart = tube->getValue();
 
     // The preset menu, then a preset picked from it (rows are 28 px high,
     // the first preset row under the folder header).
-    window->click (bar.presetDisplay.rect().getCentre());
-    window->grab ("02-preset-menu");
+    Window::keep ("02-preset-menu", window->click (bar.presetDisplay.rect().getCentre()));
     window->click ({ 280, 212 });   // "Drums Big Rooms"
-    const auto tubeOfPreset = value (*plugin, "TUBE");
+    hostReads ([&] { return ! floatEq (tube->getValue(), tubeAtStart); });
+    const auto tubeOfPreset = tube->getValue();
     EXPECT_NE (tubeOfPreset, tubeAtStart);
 
     // Turn two knobs.
-    window->drag (L::tubeMixKnob.rect().getCentre(), -60);
-    window->drag (L::inputGainKnob.rect().getCentre(), 40);
-    const auto tubeTurned = value (*plugin, "TUBE");
-    const auto inputTurned = value (*plugin, "Input");
+    window->drag (L::tubeMixKnob.rect().getCentre(), -60, *tube);
+    window->drag (L::inputGainKnob.rect().getCentre(), 40, *input);
+    const auto tubeTurned = tube->getValue();
+    const auto inputTurned = input->getValue();
     EXPECT_GT (tubeTurned, tubeOfPreset);
     window->grab ("03-turned");
 
     // Compare with slot B (still the start-up settings), then back to A.
-    window->click (bar.slotB.rect().getCentre());
-    EXPECT_FLOAT_EQ (value (*plugin, "TUBE"), tubeAtStart);
-    window->grab ("04-slot-b");
+    Window::keep ("04-slot-b", window->click (bar.slotB.rect().getCentre()));
+    hostReads ([&] { return floatEq (tube->getValue(), tubeAtStart); });
+    EXPECT_FLOAT_EQ (tube->getValue(), tubeAtStart);
     window->click (bar.slotA.rect().getCentre());
-    EXPECT_FLOAT_EQ (value (*plugin, "TUBE"), tubeTurned);
-    EXPECT_FLOAT_EQ (value (*plugin, "Input"), inputTurned);
+    hostReads ([&] { return floatEq (tube->getValue(), tubeTurned) && floatEq (input->getValue(), inputTurned); });
+    EXPECT_FLOAT_EQ (tube->getValue(), tubeTurned);
+    EXPECT_FLOAT_EQ (input->getValue(), inputTurned);
 
     // Save it as a user preset: the save row sits at the end of the menu.
     window->click (bar.presetDisplay.rect().getCentre());
-    const auto overList = window->screen ({ 280, 200 });
-    run ({ "xdotool", "mousemove", "--sync", juce::String (overList.x), juce::String (overList.y) });
-    for (int notch = 0; notch < 30; ++notch)
-        run ({ "xdotool", "click", "5" });
-    QorUiTest::pump (300);
-    window->grab ("05-menu-end");
-    window->click ({ 230, 296 });   // "Save Preset"
-    window->grab ("06-save-dialog");
-    window->key ("ctrl+a");
+    const auto overList = window->pointAt ({ 280, 200 });
+    run ({ "xdotool", "click", "--repeat", "30", "--delay", "10", "5" });   // 30 notches down
+    Window::keep ("05-menu-end", window->answer (overList, Shows::change));
+    Window::keep ("06-save-dialog", window->click ({ 230, 296 }));   // "Save Preset"
+    window->key ("ctrl+a", Shows::nothingNew);   // the proposed name comes selected
     window->type ("E2E Mine");
     window->key ("Return");
     const auto saved = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
                            .getChildFile ("Kelvane/Qor/Presets/User/E2E Mine.kel");
+    QorUiTest::pumpUntil ([&] { return saved.existsAsFile(); });
     EXPECT_TRUE (saved.existsAsFile()) << saved.getFullPathName();
     window->grab ("07-saved");
 
     // The panels and bypass, for the pictures: the logo opens the
     // information panel, I the side panel, G the advanced one.
+    Window::keep ("08-information-panel", window->click (L::infoPanelHitbox.rect().getCentre()));
     window->click (L::infoPanelHitbox.rect().getCentre());
-    window->grab ("08-information-panel");
-    window->click (L::infoPanelHitbox.rect().getCentre());
-    window->click ({ 600, 360 });   // an empty spot: the window takes the keyboard
-    window->key ("i");
-    window->grab ("09-side-panel");
-    window->key ("g");
-    window->grab ("10-advanced-panel");
+    window->click ({ 600, 360 }, Shows::nothingNew);   // an empty spot: the window takes the keyboard
+    Window::keep ("09-side-panel", window->key ("i"));
+    Window::keep ("10-advanced-panel", window->key ("g"));
     window->key ("g");
     window->key ("i");
+    Window::keep ("11-bypass", window->click (bar.bypass.rect().getCentre()));
+    hostReads ([&] { return bypass->getValue() > 0.5f; });
+    EXPECT_GT (bypass->getValue(), 0.5f);
     window->click (bar.bypass.rect().getCentre());
-    EXPECT_GT (value (*plugin, "Bypass"), 0.5f);
-    window->grab ("11-bypass");
-    window->click (bar.bypass.rect().getCentre());
-    EXPECT_LT (value (*plugin, "Bypass"), 0.5f);
+    hostReads ([&] { return bypass->getValue() < 0.5f; });
+    EXPECT_LT (bypass->getValue(), 0.5f);
 
     // End on slot B, so that the restore has to bring the highlight back.
     window->click (bar.slotB.rect().getCentre());
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return floatEq (tube->getValue(), tubeAtStart); })) << "slot B is active";
     const auto topBar = juce::Rectangle<int> (0, 0, L::windowWidth, 60);
     const auto barBefore = window->grab ("12-before-closing", topBar);
     std::vector<float> values;
@@ -226,7 +304,7 @@ TEST (HostEndToEnd, AUserSessionSurvivesTheHostSavingAndRestoring)
     ASSERT_NE (restored, nullptr);
     QorHost::restoreComponentState (*restored, state);
     restored->prepareToPlay (48000.0, 256);
-    QorUiTest::pump (200);
+    QorUiTest::deliverQueued();   // what the restore left the host to do
 
     auto& params = restored->getParameters();
     ASSERT_EQ ((size_t) params.size(), values.size());
@@ -239,19 +317,22 @@ TEST (HostEndToEnd, AUserSessionSurvivesTheHostSavingAndRestoring)
 
     window = std::make_unique<Window> (*restored);
     ASSERT_NE (window->editor, nullptr);
+    ASSERT_TRUE (window->opened.isValid()) << "the window never showed";
     const auto barAfter = window->grab ("13-reopened", topBar);
     window->grab ("14-reopened-window");
     EXPECT_LT (differingPixels (barBefore, barAfter), 40) << "the display and the A/B highlight came back";
 
     // Back on A, the saved preset shows without a changed mark.
-    window->click (bar.slotA.rect().getCentre());
-    EXPECT_FLOAT_EQ (value (*restored, "TUBE"), tubeTurned);
-    window->grab ("15-slot-a-restored");
+    auto* restoredTube = byName (*restored, "TUBE");
+    ASSERT_NE (restoredTube, nullptr);
+    Window::keep ("15-slot-a-restored", window->click (bar.slotA.rect().getCentre()));
+    hostReads ([&] { return floatEq (restoredTube->getValue(), tubeTurned); });
+    EXPECT_FLOAT_EQ (restoredTube->getValue(), tubeTurned);
 
     window.reset();
     restored->releaseResources();
     restored.reset();
     plugin->releaseResources();
     plugin.reset();
-    QorUiTest::pump (50);
+    QorUiTest::deliverQueued();
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/host/HostFixture.h"
+#include "tests/host/HostScreen.h"
 #include "tests/support/UiTestUtils.h"
 
 #include <algorithm>
@@ -82,6 +83,8 @@ namespace
         const auto hostWindow = XCreateSimpleWindow (host, root, 40, 40, width, height, 0, 0, 0);
         XMapWindow (host, hostWindow);
         XSync (host, False);
+        const auto area = juce::Rectangle<int> (40, 40, (int) width, (int) height);
+        const auto empty = HostScreen::still (area);
 
         editor->setTopLeftPosition (0, 0);
         editor->addToDesktop (0, (void*) (juce::pointer_sized_uint) hostWindow);
@@ -90,7 +93,9 @@ namespace
         // plug-in's own window.
         ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return depthBelow (host, hostWindow) >= 3; }))
             << "the plug-in's window never appeared inside the host's window";
-        QorUiTest::pump (200);
+        // Shown and painted, and what the server sent it handled, before the
+        // host's handler counts errors.
+        ASSERT_TRUE (HostScreen::changedFrom (area, empty).isValid()) << "the plug-in's window never showed";
 
         const auto previousHandler = XSetErrorHandler (HostErrorHandler::handle);
 
@@ -99,7 +104,9 @@ namespace
         // over and over, until an error reaches the host or enough frames
         // have come and gone. It stops on its own: the plug-in's event
         // handling reads as long as events keep coming, so the message loop
-        // may not get back to the test before then. Frames stay unmapped, so
+        // may not get back to the test before then. The time limit only
+        // bounds a fault: how many frames come and go must not depend on how
+        // much of the machine this program gets. Frames stay unmapped, so
         // nothing repaints.
         Display* windowManager = XOpenDisplay (nullptr);
         ASSERT_NE (windowManager, nullptr);
@@ -109,7 +116,7 @@ namespace
         std::thread framing ([&]
         {
             const auto wmRoot = DefaultRootWindow (windowManager);
-            const auto deadline = juce::Time::getMillisecondCounterHiRes() + 3000.0;
+            const auto deadline = juce::Time::getMillisecondCounterHiRes() + QorUiTest::patienceMs;
             Window frame = 0;
             for (int i = 0; i < framesWanted && HostErrorHandler::errors.load() == 0
                             && juce::Time::getMillisecondCounterHiRes() < deadline; ++i)
@@ -131,18 +138,19 @@ namespace
         });
 
         // The host's message loop runs the plug-in's X event handling while
-        // the stand-in works, and a little longer for the events it left.
+        // the stand-in works, and then until the plug-in has handled the
+        // events it left.
         QorUiTest::pumpUntil ([&] { return framingDone.load(); });
         framing.join();
-        QorUiTest::pump (300);
+        EXPECT_TRUE (HostScreen::drain());
 
         // Closed as a DAW closes it: the plug-in's view first, then the
         // window it was embedded in; the handler stays the host's throughout.
         editor.reset();
-        QorUiTest::pump (50);
+        EXPECT_TRUE (HostScreen::drain());
         XDestroyWindow (host, hostWindow);
         XSync (host, False);
-        QorUiTest::pump (50);
+        EXPECT_TRUE (HostScreen::drain());
 
         EXPECT_EQ (HostErrorHandler::errors.load(), 0)
             << "first error: code " << HostErrorHandler::firstErrorCode.load()
@@ -155,6 +163,6 @@ namespace
         XCloseDisplay (windowManager);
         XCloseDisplay (host);
         plugin.reset();
-        QorUiTest::pump (50);
+        QorUiTest::deliverQueued();
     }
 }
