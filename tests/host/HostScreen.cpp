@@ -125,23 +125,7 @@ namespace HostScreen
 
     bool drain()
     {
-        constexpr int quietPolls = 5;
-        const auto end = now() + QorUiTest::patienceMs;
-        for (int quiet = 0; quiet < quietPolls;)
-        {
-            if (now() >= end)
-                return false;
-            if (juce::detail::dispatchNextMessageOnSystemQueue (true))
-            {
-                quiet = 0;
-            }
-            else
-            {
-                ++quiet;
-                juce::Thread::sleep (1);
-            }
-        }
-        return true;
+        return QorUiTest::pumpUntilIdle (5);
     }
 
     juce::Image changedFrom (juce::Rectangle<int> area, const juce::Image& before)

@@ -86,11 +86,12 @@ namespace QorUiTest
 
     // Runs the message loop until nothing is pending for a few turns in a
     // row: the X events the server has already sent this program, and the
-    // messages posted so far, have been handled.
-    inline bool pumpUntilIdle()
+    // messages posted so far, have been handled. False when the loop never
+    // fell quiet.
+    inline bool pumpUntilIdle (int quietTurns = 3)
     {
         const auto end = juce::Time::getMillisecondCounterHiRes() + patienceMs;
-        for (int idleTurns = 0; idleTurns < 3;)
+        for (int idleTurns = 0; idleTurns < quietTurns;)
         {
             if (juce::Time::getMillisecondCounterHiRes() >= end)
                 return false;
