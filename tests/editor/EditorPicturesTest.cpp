@@ -17,11 +17,6 @@ namespace
             EXPECT_TRUE (QorUiTest::writePng (image, file)) << file.getFullPathName();
         }
     }
-
-    bool animationsDone (MorrowvaleQORAudioProcessorEditor& e)
-    {
-        return ! e.animator.isAnimating() && ! e.bypassOverlay.isTimerRunning();
-    }
 }
 
 TEST_F (EditorFixture, PaintsTheWindowInItsMainStates)
@@ -38,15 +33,15 @@ TEST_F (EditorFixture, PaintsTheWindowInItsMainStates)
     EXPECT_TRUE (closed.getPixelAt (2, 2).isOpaque());
 
     e.toggleInfoPanel();
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return animationsDone (e); }));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return still (e); }));
     EXPECT_TRUE (e.infoPanel.isVisible());
     EXPECT_TRUE (e.infoPanelClickAway.isVisible());
     writeShots (e, "info-panel");
     e.toggleInfoPanel();
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return animationsDone (e) && ! e.infoPanelClickAway.isVisible(); }));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return still (e) && ! e.infoPanelClickAway.isVisible(); }));
 
     e.sidePanelButton.triggerClick();
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return animationsDone (e) && e.sidePanel.isVisible(); }));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return still (e) && e.sidePanel.isVisible(); }));
     EXPECT_EQ (e.sidePanelButton.getButtonText(), "-");
     writeShots (e, "side-panel");
 
@@ -56,11 +51,11 @@ TEST_F (EditorFixture, PaintsTheWindowInItsMainStates)
     e.toggleAdvancedPanel();
     EXPECT_FALSE (e.advancedPanel.isVisible());
     e.sidePanelButton.triggerClick();
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return animationsDone (e) && ! e.sidePanel.isVisible(); }));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return still (e) && ! e.sidePanel.isVisible(); }));
     EXPECT_EQ (e.sidePanelButton.getButtonText(), "+");
 
     setReal (ParamIds::bypassOn, 1.0f);
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.bypassOverlay.isVisible() && animationsDone (e); }));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.bypassOverlay.isVisible() && still (e); }));
     writeShots (e, "bypassed");
 
     // The veil darkens everything below the top bar, and leaves the top bar.

@@ -39,11 +39,6 @@ namespace
         return knobs;
     }
 
-    bool animationsDone (MorrowvaleQORAudioProcessorEditor& e)
-    {
-        return ! e.animator.isAnimating() && ! e.bypassOverlay.isTimerRunning();
-    }
-
     // The knob and a margin of 12 px around it, in the window.
     juce::Rectangle<int> knobArea (MorrowvaleQORAudioProcessorEditor& e, InteractiveSlider& knob)
     {
@@ -211,7 +206,7 @@ TEST_F (EditorFixture, PaintsEveryKnobShowingItsValues)
 {
     auto& e = open();
     e.sidePanelButton.triggerClick();
-    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return animationsDone (e) && e.sidePanel.isVisible(); }));
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return still (e) && e.sidePanel.isVisible(); }));
 
     for (const auto& k : everyKnob())
     {
@@ -221,7 +216,7 @@ TEST_F (EditorFixture, PaintsEveryKnobShowingItsValues)
         if (advanced != e.advancedPanel.isVisible())
         {
             e.toggleAdvancedPanel();
-            ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return animationsDone (e); }));
+            ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return still (e); }));
         }
 
         // A fresh window shows no value until the knob is touched: these are

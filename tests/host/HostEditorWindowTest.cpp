@@ -25,20 +25,6 @@ namespace
     // independent of that).
     [[maybe_unused]] const bool keepX11Loaded = dlopen ("libX11.so.6", RTLD_NOW | RTLD_NODELETE) != nullptr;
 
-    // The screen area of a window, grabbed from the X server: the plug-in
-    // draws into its own embedded window, which the host's components cannot
-    // snapshot.
-    bool grabScreen (juce::Rectangle<int> area, const juce::File& file)
-    {
-        juce::ChildProcess import;
-        const auto geometry = juce::String (area.getWidth()) + "x" + juce::String (area.getHeight())
-                              + "+" + juce::String (area.getX()) + "+" + juce::String (area.getY());
-        if (! import.start (juce::StringArray { "import", "-window", "root", "-crop", geometry, file.getFullPathName() }))
-            return false;
-        import.waitForProcessToFinish (10000);
-        return file.existsAsFile();
-    }
-
     TEST (HostEditorWindow, OpensAndClosesWhileAudioAndAutomationRun)
     {
         if (! QorUiTest::haveDisplay())
@@ -106,7 +92,7 @@ namespace
             })) << "round " << round << ": the window never followed the automation";
 
             if (round == 0 || round == 4)
-                EXPECT_TRUE (grabScreen (editor->getScreenBounds(), dir.getChildFile ("round-" + juce::String (round) + ".png")));
+                EXPECT_TRUE (QorUiTest::writePng (HostScreen::grab (editor->getScreenBounds()), dir.getChildFile ("round-" + juce::String (round) + ".png")));
 
             // As a DAW closes it: the plug-in's view goes first, then the
             // window it was embedded in.
