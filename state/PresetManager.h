@@ -40,6 +40,12 @@ public:
     // Names, lookup and loading ---------------------------------------------
     static juce::String sanitisePresetName (const juce::String& name);
     juce::File findPresetFile (const juce::String& reference) const;
+    // The file the reference names in its own spelling and nothing looser:
+    // no other letter case (not even where the file system ignores it), no
+    // white space or extension read away. The current root first, then the
+    // legacy ones; a bare name is a user preset first. The empty File when
+    // no such file exists. What a delete acts on.
+    juce::File findPresetFileAsWritten (const juce::String& reference) const;
     // The reference without white space at either end, unless that space
     // belongs to the name of the file the reference finds (a file name may
     // begin or end with a space; the slot names keep it then).

@@ -47,8 +47,6 @@ namespace
 juce::String PresetManager::sanitisePresetName (const juce::String& name)
 {
     auto text = name.trim();
-    if (text.endsWithIgnoreCase (".kel"))
-        text = withoutPresetExtension (text).trim();
     if (text.isEmpty())
         return {};
 
@@ -80,7 +78,13 @@ juce::String PresetManager::sanitisePresetName (const juce::String& name)
     cleanedChars.push_back (0);
     const juce::String cleaned (juce::CharPointer_UTF32 (cleanedChars.data()));
 
+    // One extension is read off the name as a file system reads the name:
+    // after the dots and spaces at its end, which Windows drops from every
+    // file name ("Warm.kel." is the file "Warm.kel" there). What is left may
+    // itself end in ".kel"; that belongs to the name.
     text = dropTrailingDotsAndSpaces (cleaned.trim());
+    if (PresetPaths::hasPresetExtension (text))
+        text = dropTrailingDotsAndSpaces (withoutPresetExtension (text));
     if (text.length() > maxNameLength)
         text = dropTrailingDotsAndSpaces (text.substring (0, maxNameLength));
 
@@ -128,6 +132,33 @@ juce::File PresetManager::findPresetFile (const juce::String& reference) const
     if (escapes)
         return {};
     return PresetPaths::childInside (presetRoot, paths[paths.size() - 1]);
+}
+
+// The one rule from a typed name to the file a save writes: the overwrite
+// question looks at this file and the save writes it, from the same typed
+// text, so the name is cleaned once on either way and the extension is
+// always added, never read off the cleaned name again.
+juce::File PresetManager::findPresetFileAsWritten (const juce::String& reference) const
+{
+    bool bare = false;
+    const auto paths = PresetReference::candidatePaths (reference, bare);
+    if (paths.isEmpty())
+        return {};
+
+    juce::Array<juce::File> roots { presetRoot };
+    roots.addArray (findLegacyPresetRoots());
+    for (const auto& root : roots)
+    {
+        for (const auto* folder : { "User/", "" })
+        {
+            if (! bare && *folder != 0)
+                continue;
+            const auto candidate = PresetPaths::childInside (root, folder + paths[0]);
+            if (candidate != juce::File() && candidate.existsAsFile() && PresetPaths::isSpelledAsOnDisk (root, candidate))
+                return candidate;
+        }
+    }
+    return {};
 }
 
 juce::File PresetManager::userPresetFile (const juce::String& name) const

@@ -203,8 +203,8 @@ TEST_F (PresetMenuWindow, SameNameInTheRootAndTheUserFolderLoadsEachOwnFile)
 // A preset of an older version's folder beside a look-alike in the current
 // folder (the extension in capitals, a space before it): each row loads its
 // own file and carries the tick. A delete never touches the old folder's
-// file, and acts on the current file only, as it was when the question was
-// asked, whatever the folder holds by the answer.
+// file, and acts on the current file only while it is the file it was when
+// the question was asked, whatever the folder holds by the answer.
 TEST_F (PresetMenuWindow, LookAlikeRowsOfAnOlderVersionsFolderActOnTheirOwnFile)
 {
     const auto root = processor->presetManager->presetRoot;
@@ -248,7 +248,8 @@ TEST_F (PresetMenuWindow, LookAlikeRowsOfAnOlderVersionsFolderActOnTheirOwnFile)
         EXPECT_NEAR (tubeMix(), 77.0f, 1.0e-3f);
 
         // The current row, asked about; by the answer its file has become a
-        // link to the old folder's file: refused, the old file stays.
+        // link to the old folder's file: not the file asked about, so the
+        // user is told, and the old file stays.
         ASSERT_TRUE (chooseRow (e, "Warm"));
         ASSERT_TRUE (chooseDeleteRow (e));
         ASSERT_NE (openQuestion (e), nullptr);
@@ -256,18 +257,22 @@ TEST_F (PresetMenuWindow, LookAlikeRowsOfAnOlderVersionsFolderActOnTheirOwnFile)
         ASSERT_TRUE (oldFile.createSymbolicLink (currentFile, true));
         ASSERT_TRUE (confirm (e));
         ASSERT_NE (openQuestion (e), nullptr);
-        EXPECT_EQ (openQuestion (e)->messageLabel.getText(), refused);
+        EXPECT_EQ (openQuestion (e)->messageLabel.getText(), "\"Bass/Warm\" has changed since you were asked. Nothing was deleted.");
         ASSERT_TRUE (confirm (e));
         EXPECT_EQ (oldFile.loadFileAsString(), oldText);
         ASSERT_TRUE (currentFile.deleteFile());
         ASSERT_TRUE (currentFile.replaceWithText (currentText));
 
-        // Asked about again; by the answer its file is gone: nothing else goes.
+        // Asked about again; by the answer its file is gone: the user is
+        // told, and nothing else goes.
         e.rebuildPresetList();
         ASSERT_TRUE (chooseRow (e, "Warm"));
         ASSERT_TRUE (chooseDeleteRow (e));
         ASSERT_NE (openQuestion (e), nullptr);
         ASSERT_TRUE (currentFile.deleteFile());
+        ASSERT_TRUE (confirm (e));
+        ASSERT_NE (openQuestion (e), nullptr);
+        EXPECT_EQ (openQuestion (e)->messageLabel.getText(), "\"Bass/Warm\" is no longer there. Nothing was deleted.");
         ASSERT_TRUE (confirm (e));
         EXPECT_EQ (oldFile.loadFileAsString(), oldText);
         ASSERT_TRUE (currentFile.replaceWithText (currentText));

@@ -1,0 +1,248 @@
+#include "tests/editor/PresetMenuWindowFixture.h"
+
+#include <cstdio>
+
+// Save and delete act on the file the user named, and on no other: driven
+// through the window's own menu rows, name dialog and questions. The delete
+// cases change the folder while the question is open, because the claim is
+// about the moment of the answer.
+using namespace PresetMenuTest;
+
+namespace
+{
+    struct PresetFileActions : PresetMenuWindow
+    {
+        juce::File root() const { return processor->presetManager->presetRoot; }
+        juce::File kelvane() const { return root().getParentDirectory().getParentDirectory(); }
+
+        static juce::String goneText (const juce::String& shown)
+        {
+            return "\"" + shown + "\" is no longer there. Nothing was deleted.";
+        }
+
+        static juce::String changedText (const juce::String& shown)
+        {
+            return "\"" + shown + "\" has changed since you were asked. Nothing was deleted.";
+        }
+
+        static juce::String deleteQuestion (const juce::String& shown)
+        {
+            return "Are you sure you want to permanently delete\n\"" + shown + "\"?";
+        }
+
+        // Each typed name writes `written` (below the preset root) without a
+        // question while that file is not there, and leaves `existing` as it
+        // was; the display and the slot name the written file. Typed again,
+        // the question is about that same file, under the name the display shows.
+        struct SaveCase { const char* typed; const char* written; const char* shown; };
+        void savesBesideAnExistingPreset (const char* existingPath, std::initializer_list<SaveCase> cases)
+        {
+            ScopedPresetFiles files (root());
+            const auto existing = files.writePreset (existingPath, 42.0f);
+            const auto existingText = existing.loadFileAsString();
+            auto& e = *editor;
+            e.folderOpenState["Factory"] = false;
+
+            for (const auto& c : cases)
+            {
+                SCOPED_TRACE (c.typed);
+                const auto written = root().getChildFile (c.written);
+                files.made.push_back (written);
+
+                setReal (ParamIds::tubeMix, 17.0f);
+                ASSERT_TRUE (saveAs (e, c.typed));
+                EXPECT_EQ (questionText (e), "");
+                EXPECT_EQ (existing.loadFileAsString(), existingText);
+                ASSERT_TRUE (written.existsAsFile());
+                EXPECT_NEAR (fileValue (written, ParamIds::tubeMix), 17.0f, 1.0e-3f);
+                EXPECT_EQ (e.presetDisplay.getButtonText(), " " + juce::String (c.shown) + " ");
+                EXPECT_EQ (processor->presetManager->findPresetFile (processor->getSlotPresetName (0)), written);
+                EXPECT_EQ (tickedRows (e), juce::StringArray { c.shown });
+
+                setReal (ParamIds::tubeMix, 18.0f);
+                ASSERT_TRUE (saveAs (e, c.typed));
+                EXPECT_EQ (questionText (e), "\"" + juce::String (c.shown) + "\" already exists. Overwrite it?");
+                ASSERT_TRUE (cancel (e));
+                EXPECT_NEAR (fileValue (written, ParamIds::tubeMix), 17.0f, 1.0e-3f);
+                EXPECT_EQ (existing.loadFileAsString(), existingText);
+            }
+        }
+    };
+}
+
+// A name that ends in the extension twice (a dot after it or not) is a
+// preset of its own, "Warm.kel", beside "Warm": never written over it
+// unasked. The extension and a trailing dot ask about "Warm" itself.
+TEST_F (PresetFileActions, SaveOfANameEndingInTheExtensionTwiceWritesTheFileItAskedAbout)
+{
+    savesBesideAnExistingPreset ("User/Warm.kel", { { "Warm.kel.kel.", "User/Warm.kel.kel", "Warm.kel.kel" },
+                                                    { "Warm.kel.kel.kel", "User/Warm.kel.kel.kel", "Warm.kel.kel.kel" } });
+
+    ScopedPresetFiles files (root());
+    const auto warm = files.writePreset ("User/Warm.kel", 42.0f);
+    const auto warmText = warm.loadFileAsString();
+    ASSERT_TRUE (saveAs (*editor, "Warm.kel."));
+    EXPECT_EQ (questionText (*editor), "\"Warm\" already exists. Overwrite it?");
+    ASSERT_TRUE (cancel (*editor));
+    EXPECT_EQ (warm.loadFileAsString(), warmText);
+}
+
+// The extension in capitals inside the name: a preset of its own beside a
+// user preset whose file carries the capital extension.
+TEST_F (PresetFileActions, SaveOfANameWithTheExtensionInCapitalsInsideWritesTheFileItAskedAbout)
+{
+    savesBesideAnExistingPreset ("User/Warm.KEL", { { "Warm.KEL.kel.", "User/Warm.KEL.kel", "Warm.KEL.kel" } });
+}
+
+// A row of an older version's folder whose file goes away, before the
+// question or while it is open: the user is told, and the look-alike in the
+// current folder stays; the slot keeps its preset.
+TEST_F (PresetFileActions, DeleteOfAnOldFoldersRowWhoseFileWentAwayDeletesNothing)
+{
+    ScopedPresetFiles current (root()), old (kelvane());
+    const auto currentFile = current.writePreset ("Bass/Warm.kel", 42.0f);
+    const auto currentText = currentFile.loadFileAsString();
+    auto& e = *editor;
+    e.folderOpenState["Factory"] = false;
+
+    for (const auto whileAsked : { false, true })
+    {
+        SCOPED_TRACE (whileAsked ? "while asked" : "before the question");
+        const auto oldFile = old.writePreset ("Kelvane QOR/Presets/Bass/Warm.KEL", 77.0f);
+        e.rebuildPresetList();
+        setReal (ParamIds::tubeMix, 3.0f);
+        ASSERT_TRUE (chooseRow (e, "Warm.KEL"));
+        ASSERT_NEAR (tubeMix(), 77.0f, 1.0e-3f);
+
+        if (! whileAsked)
+        {
+            ASSERT_TRUE (oldFile.deleteFile());
+        }
+        ASSERT_TRUE (chooseDeleteRow (e));
+        if (whileAsked)
+        {
+            EXPECT_EQ (questionText (e), deleteQuestion ("Bass/Warm.KEL"));
+            ASSERT_TRUE (oldFile.deleteFile());
+            ASSERT_TRUE (confirm (e));
+        }
+        EXPECT_EQ (questionText (e), goneText ("Bass/Warm.KEL"));
+        ASSERT_TRUE (confirm (e));
+
+        EXPECT_EQ (currentFile.loadFileAsString(), currentText);
+        EXPECT_EQ (processor->getSlotPresetName (0), "Bass/Warm.KEL");
+        EXPECT_NEAR (tubeMix(), 77.0f, 1.0e-3f);
+    }
+}
+
+// Another file renamed onto the asked path while the question is open, byte
+// for byte the same: not the file asked about, so it stays, and the user is told.
+TEST_F (PresetFileActions, DeleteOfAFileReplacedWhileAskedDeletesNothing)
+{
+    ScopedPresetFiles files (root());
+    const auto warm = files.writePreset ("User/Warm.kel", 42.0f);
+    auto& e = *editor;
+    e.folderOpenState["Factory"] = false;
+    e.rebuildPresetList();
+    ASSERT_TRUE (chooseRow (e, "Warm"));
+
+    ASSERT_TRUE (chooseDeleteRow (e));
+    EXPECT_EQ (questionText (e), deleteQuestion ("User/Warm"));
+    const auto alike = files.write ("User/Other.kel", warm.loadFileAsString());
+    ASSERT_EQ (std::rename (alike.getFullPathName().toRawUTF8(), warm.getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE (confirm (e));
+    EXPECT_EQ (questionText (e), changedText ("User/Warm"));
+    ASSERT_TRUE (confirm (e));
+
+    EXPECT_TRUE (warm.existsAsFile());
+    EXPECT_EQ (processor->getSlotPresetName (0), "User/Warm");
+    EXPECT_EQ (e.presetDisplay.getButtonText(), " Warm ");
+}
+
+// A folder put in the file's place while the question is open: nothing is
+// deleted, the user is told, and the slot does not move to the default.
+TEST_F (PresetFileActions, DeleteOfAFileTurnedIntoAFolderWhileAskedDeletesNothing)
+{
+    ScopedPresetFiles files (root());
+    const auto warm = files.writePreset ("User/Warm.kel", 42.0f);
+    auto& e = *editor;
+    e.folderOpenState["Factory"] = false;
+    e.rebuildPresetList();
+    ASSERT_TRUE (chooseRow (e, "Warm"));
+
+    ASSERT_TRUE (chooseDeleteRow (e));
+    EXPECT_EQ (questionText (e), deleteQuestion ("User/Warm"));
+    ASSERT_TRUE (warm.deleteFile());
+    ASSERT_TRUE (warm.createDirectory());
+    ASSERT_TRUE (confirm (e));
+    EXPECT_EQ (questionText (e), changedText ("User/Warm"));
+    ASSERT_TRUE (confirm (e));
+
+    EXPECT_TRUE (warm.isDirectory());
+    EXPECT_EQ (processor->getSlotPresetName (0), "User/Warm");
+    EXPECT_EQ (e.presetDisplay.getButtonText(), " Warm ");
+    EXPECT_NEAR (tubeMix(), 42.0f, 1.0e-3f);
+}
+
+// Both slots hold the same user preset and A deletes it: a delete from B
+// tells the user the preset is gone, and B keeps its preset and settings.
+TEST_F (PresetFileActions, DeleteFromTheOtherSlotOfAPresetAlreadyDeletedTellsTheUser)
+{
+    ScopedPresetFiles files (root());
+    const auto warm = files.writePreset ("User/Warm.kel", 42.0f);
+    auto& e = *editor;
+    e.folderOpenState["Factory"] = false;
+    e.rebuildPresetList();
+    ASSERT_TRUE (chooseRow (e, "Warm"));
+    click (e, centreOf (e, e.slotBButton));
+    ASSERT_FALSE (processor->isStateA.load());
+    ASSERT_TRUE (chooseRow (e, "Warm"));
+    click (e, centreOf (e, e.slotAButton));
+    ASSERT_TRUE (processor->isStateA.load());
+
+    ASSERT_TRUE (chooseDeleteRow (e));
+    EXPECT_EQ (questionText (e), deleteQuestion ("User/Warm"));
+    ASSERT_TRUE (confirm (e));
+    EXPECT_FALSE (warm.exists());
+    EXPECT_EQ (processor->getSlotPresetName (0), "Factory/Default");
+
+    click (e, centreOf (e, e.slotBButton));
+    ASSERT_FALSE (processor->isStateA.load());
+    ASSERT_NEAR (tubeMix(), 42.0f, 1.0e-3f);
+    ASSERT_TRUE (chooseDeleteRow (e));
+    EXPECT_EQ (questionText (e), goneText ("User/Warm"));
+    ASSERT_TRUE (confirm (e));
+
+    EXPECT_EQ (processor->getSlotPresetName (1), "User/Warm");
+    EXPECT_EQ (e.presetDisplay.getButtonText(), " Warm ");
+    EXPECT_NEAR (tubeMix(), 42.0f, 1.0e-3f);
+}
+
+// A link in the older version's folder that leads to a current preset: the
+// link lies outside the current folder, so it is not deleted, and neither is
+// the preset it leads to.
+TEST_F (PresetFileActions, DeleteOfALinkInAnOldFolderDeletesNothing)
+{
+    ScopedPresetFiles current (root()), old (kelvane());
+    const auto warm = current.writePreset ("Bass/Warm.kel", 42.0f);
+    old.writePreset ("Kelvane QOR/Presets/Bass/Other.kel", 77.0f);
+    const auto link = kelvane().getChildFile ("Kelvane QOR/Presets/Bass/Linked.kel");
+    ASSERT_TRUE (warm.createSymbolicLink (link, true));
+    old.made.push_back (link);
+
+    auto& e = *editor;
+    e.folderOpenState["Factory"] = false;
+    e.rebuildPresetList();
+    setReal (ParamIds::tubeMix, 3.0f);
+    ASSERT_TRUE (chooseRow (e, "Linked"));
+    ASSERT_NEAR (tubeMix(), 42.0f, 1.0e-3f);
+
+    ASSERT_TRUE (chooseDeleteRow (e));
+    EXPECT_EQ (questionText (e), deleteQuestion ("Bass/Linked"));
+    ASSERT_TRUE (confirm (e));
+    EXPECT_EQ (questionText (e), "Only your own presets in the preset folder can be deleted.");
+    ASSERT_TRUE (confirm (e));
+
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_TRUE (warm.existsAsFile());
+    EXPECT_EQ (processor->getSlotPresetName (0), "Bass/Linked");
+}
