@@ -5,6 +5,7 @@
 #include "state/PresetResult.h"
 
 #include <functional>
+#include <vector>
 
 // Where the preset library lives and how write access is judged. The
 // processor uses the system's folders; tests point the bases at temporary
@@ -74,6 +75,11 @@ private:
     const PresetEnvironment environment;
 
     bool liesInPresetFolders (const juce::File&) const;
+
+    // Where lookup reads a preset path: `file` below `root`.
+    struct Candidate { juce::File root, file; };
+    juce::Array<juce::File> lookupRoots() const;
+    static std::vector<Candidate> candidatesIn (const juce::Array<juce::File>& roots, const juce::String& path, bool bare);
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };

@@ -1,6 +1,7 @@
 #include "tests/editor/PresetMenuWindowFixture.h"
 
 #include <cstdio>
+#include <functional>
 
 // Save and delete act on the file the user named, and on no other: driven
 // through the window's own menu rows, name dialog and questions. The delete
@@ -28,6 +29,29 @@ namespace
         static juce::String deleteQuestion (const juce::String& shown)
         {
             return "Are you sure you want to permanently delete\n\"" + shown + "\"?";
+        }
+
+        // User/Warm (a user preset holding tubeMix 42) chosen from its row
+        // and asked about; `change` acts while the question is open, and the
+        // question is answered with DELETE.
+        void answerDeleteOfWarmAfter (const std::function<void()>& change)
+        {
+            auto& e = *editor;
+            e.folderOpenState["Factory"] = false;
+            e.rebuildPresetList();
+            ASSERT_TRUE (chooseRow (e, "Warm"));
+            ASSERT_TRUE (chooseDeleteRow (e));
+            EXPECT_EQ (questionText (e), deleteQuestion ("User/Warm"));
+            change();
+            ASSERT_TRUE (confirm (e));
+        }
+
+        // The active slot still holds User/Warm and its settings.
+        void keptWarm()
+        {
+            EXPECT_EQ (processor->getSlotPresetName (0), "User/Warm");
+            EXPECT_EQ (editor->presetDisplay.getButtonText(), " Warm ");
+            EXPECT_NEAR (tubeMix(), 42.0f, 1.0e-3f);
         }
 
         // Each typed name writes `written` (below the preset root) without a
@@ -95,8 +119,9 @@ TEST_F (PresetFileActions, SaveOfANameWithTheExtensionInCapitalsInsideWritesTheF
 }
 
 // A row of an older version's folder whose file goes away, before the
-// question or while it is open: the user is told, and the look-alike in the
-// current folder stays; the slot keeps its preset.
+// question, while it is open, or before a project naming it is reloaded:
+// the user is told, and the look-alike in the current folder stays; the
+// slot keeps its preset.
 TEST_F (PresetFileActions, DeleteOfAnOldFoldersRowWhoseFileWentAwayDeletesNothing)
 {
     ScopedPresetFiles current (root()), old (kelvane());
@@ -105,21 +130,31 @@ TEST_F (PresetFileActions, DeleteOfAnOldFoldersRowWhoseFileWentAwayDeletesNothin
     auto& e = *editor;
     e.folderOpenState["Factory"] = false;
 
-    for (const auto whileAsked : { false, true })
+    enum class Gone { beforeTheQuestion, whileAsked, beforeTheProjectReloads };
+    for (const auto gone : { Gone::beforeTheQuestion, Gone::whileAsked, Gone::beforeTheProjectReloads })
     {
-        SCOPED_TRACE (whileAsked ? "while asked" : "before the question");
+        SCOPED_TRACE ((int) gone);
         const auto oldFile = old.writePreset ("Kelvane QOR/Presets/Bass/Warm.KEL", 77.0f);
         e.rebuildPresetList();
         setReal (ParamIds::tubeMix, 3.0f);
         ASSERT_TRUE (chooseRow (e, "Warm.KEL"));
         ASSERT_NEAR (tubeMix(), 77.0f, 1.0e-3f);
 
-        if (! whileAsked)
+        if (gone == Gone::beforeTheProjectReloads)
+        {
+            juce::MemoryBlock project;
+            processor->getStateInformation (project);
+            ASSERT_TRUE (chooseRow (e, "Warm"));
+            ASSERT_TRUE (oldFile.deleteFile());
+            processor->setStateInformation (project.getData(), (int) project.getSize());
+            ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetDisplay.getButtonText() == " Warm.KEL "; }));
+        }
+        if (gone == Gone::beforeTheQuestion)
         {
             ASSERT_TRUE (oldFile.deleteFile());
         }
         ASSERT_TRUE (chooseDeleteRow (e));
-        if (whileAsked)
+        if (gone == Gone::whileAsked)
         {
             EXPECT_EQ (questionText (e), deleteQuestion ("Bass/Warm.KEL"));
             ASSERT_TRUE (oldFile.deleteFile());
@@ -140,22 +175,16 @@ TEST_F (PresetFileActions, DeleteOfAFileReplacedWhileAskedDeletesNothing)
 {
     ScopedPresetFiles files (root());
     const auto warm = files.writePreset ("User/Warm.kel", 42.0f);
-    auto& e = *editor;
-    e.folderOpenState["Factory"] = false;
-    e.rebuildPresetList();
-    ASSERT_TRUE (chooseRow (e, "Warm"));
-
-    ASSERT_TRUE (chooseDeleteRow (e));
-    EXPECT_EQ (questionText (e), deleteQuestion ("User/Warm"));
-    const auto alike = files.write ("User/Other.kel", warm.loadFileAsString());
-    ASSERT_EQ (std::rename (alike.getFullPathName().toRawUTF8(), warm.getFullPathName().toRawUTF8()), 0);
-    ASSERT_TRUE (confirm (e));
-    EXPECT_EQ (questionText (e), changedText ("User/Warm"));
-    ASSERT_TRUE (confirm (e));
+    answerDeleteOfWarmAfter ([&]
+    {
+        const auto alike = files.write ("User/Other.kel", warm.loadFileAsString());
+        ASSERT_EQ (std::rename (alike.getFullPathName().toRawUTF8(), warm.getFullPathName().toRawUTF8()), 0);
+    });
+    EXPECT_EQ (questionText (*editor), changedText ("User/Warm"));
+    ASSERT_TRUE (confirm (*editor));
 
     EXPECT_TRUE (warm.existsAsFile());
-    EXPECT_EQ (processor->getSlotPresetName (0), "User/Warm");
-    EXPECT_EQ (e.presetDisplay.getButtonText(), " Warm ");
+    keptWarm();
 }
 
 // A folder put in the file's place while the question is open: nothing is
@@ -164,23 +193,16 @@ TEST_F (PresetFileActions, DeleteOfAFileTurnedIntoAFolderWhileAskedDeletesNothin
 {
     ScopedPresetFiles files (root());
     const auto warm = files.writePreset ("User/Warm.kel", 42.0f);
-    auto& e = *editor;
-    e.folderOpenState["Factory"] = false;
-    e.rebuildPresetList();
-    ASSERT_TRUE (chooseRow (e, "Warm"));
-
-    ASSERT_TRUE (chooseDeleteRow (e));
-    EXPECT_EQ (questionText (e), deleteQuestion ("User/Warm"));
-    ASSERT_TRUE (warm.deleteFile());
-    ASSERT_TRUE (warm.createDirectory());
-    ASSERT_TRUE (confirm (e));
-    EXPECT_EQ (questionText (e), changedText ("User/Warm"));
-    ASSERT_TRUE (confirm (e));
+    answerDeleteOfWarmAfter ([&]
+    {
+        ASSERT_TRUE (warm.deleteFile());
+        ASSERT_TRUE (warm.createDirectory());
+    });
+    EXPECT_EQ (questionText (*editor), changedText ("User/Warm"));
+    ASSERT_TRUE (confirm (*editor));
 
     EXPECT_TRUE (warm.isDirectory());
-    EXPECT_EQ (processor->getSlotPresetName (0), "User/Warm");
-    EXPECT_EQ (e.presetDisplay.getButtonText(), " Warm ");
-    EXPECT_NEAR (tubeMix(), 42.0f, 1.0e-3f);
+    keptWarm();
 }
 
 // Both slots hold the same user preset and A deletes it: a delete from B
