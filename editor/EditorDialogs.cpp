@@ -430,11 +430,13 @@ juce::String MorrowvaleQORAudioProcessorEditor::removalFailureMessage (PresetRem
 
 // Only the entry asked about goes, and only while it is still that entry:
 // not another file renamed onto its path, a folder or link put in its place,
-// or new content. The entry itself must lie in the preset folder, outside
-// its factory folder: a link is judged where it lies, so one in an older
-// version's folder stays wherever it leads. What it reads must lie there too
-// and be a regular file, so a link in the folder that leads out of it stays.
-// A link that passes is itself removed, never what it points at.
+// or new content. A preset listed from an older version's folder stays, even
+// where a linked folder there leads into the current one. The entry itself
+// must lie in the preset folder, outside its factory folder: a link is
+// judged where it lies, so one in an older version's folder stays wherever
+// it leads. What it reads must lie there too and be a regular file, so a
+// link in the folder that leads out of it stays. A link that passes is
+// itself removed, never what it points at.
 MorrowvaleQORAudioProcessorEditor::PresetRemoval
 MorrowvaleQORAudioProcessorEditor::removeUserPresetFile (const juce::File& file, const PresetFileIdentity& asked)
 {
@@ -444,7 +446,10 @@ MorrowvaleQORAudioProcessorEditor::removeUserPresetFile (const juce::File& file,
     if (now != asked)
         return PresetRemoval::changed;
 
-    const auto root = presetManager != nullptr ? PresetPaths::realLocation (presetManager->presetRoot) : juce::File();
+    if (presetManager == nullptr || ! file.isAChildOf (presetManager->presetRoot))
+        return PresetRemoval::refused;
+
+    const auto root = PresetPaths::realLocation (presetManager->presetRoot);
     const auto factory = root.getChildFile ("Factory");
     const auto ownFolderOnly = [&root, &factory] (const juce::File& f)
     {

@@ -239,32 +239,41 @@ TEST_F (PresetFileActions, DeleteFromTheOtherSlotOfAPresetAlreadyDeletedTellsThe
     EXPECT_NEAR (tubeMix(), 42.0f, 1.0e-3f);
 }
 
-// A link in the older version's folder that leads to a current preset: the
-// link lies outside the current folder, so it is not deleted, and neither is
-// the preset it leads to.
-TEST_F (PresetFileActions, DeleteOfALinkInAnOldFolderDeletesNothing)
+// A link in the older version's folder that leads into the current folder,
+// to a preset file or to a folder of presets: the row is listed from the old
+// folder, so neither the link nor the current preset it leads to is deleted.
+TEST_F (PresetFileActions, DeleteOfARowReachedThroughALinkInAnOldFolderDeletesNothing)
 {
-    ScopedPresetFiles current (root()), old (kelvane());
-    const auto warm = current.writePreset ("Bass/Warm.kel", 42.0f);
-    old.writePreset ("Kelvane QOR/Presets/Bass/Other.kel", 77.0f);
-    const auto link = kelvane().getChildFile ("Kelvane QOR/Presets/Bass/Linked.kel");
-    ASSERT_TRUE (warm.createSymbolicLink (link, true));
-    old.made.push_back (link);
+    struct Case { const char* what; const char* linkPath; const char* leadsTo; const char* row; const char* reference; };
+    const Case cases[] = {
+        { "file link", "Kelvane QOR/Presets/Bass/Linked.kel", "Bass/Warm.kel", "Linked", "Bass/Linked" },
+        { "folder link", "Kelvane QOR/Presets/Linked", "Bass", "Warm", "Linked/Warm" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ScopedPresetFiles current (root()), old (kelvane());
+        const auto warm = current.writePreset ("Bass/Warm.kel", 42.0f);
+        old.writePreset ("Kelvane QOR/Presets/Bass/Other.kel", 77.0f);
+        const auto link = kelvane().getChildFile (c.linkPath);
+        ASSERT_TRUE (root().getChildFile (c.leadsTo).createSymbolicLink (link, true));
+        old.made.push_back (link);
 
-    auto& e = *editor;
-    e.folderOpenState["Factory"] = false;
-    e.rebuildPresetList();
-    setReal (ParamIds::tubeMix, 3.0f);
-    ASSERT_TRUE (chooseRow (e, "Linked"));
-    ASSERT_NEAR (tubeMix(), 42.0f, 1.0e-3f);
+        auto& e = *editor;
+        e.folderOpenState["Factory"] = false;
+        e.rebuildPresetList();
+        setReal (ParamIds::tubeMix, 3.0f);
+        ASSERT_TRUE (clickMenuRow (e, [&] (const KelDialog::PresetListItem& row) { return row.key == c.reference; }));
+        ASSERT_NEAR (tubeMix(), 42.0f, 1.0e-3f);
 
-    ASSERT_TRUE (chooseDeleteRow (e));
-    EXPECT_EQ (questionText (e), deleteQuestion ("Bass/Linked"));
-    ASSERT_TRUE (confirm (e));
-    EXPECT_EQ (questionText (e), "Only your own presets in the preset folder can be deleted.");
-    ASSERT_TRUE (confirm (e));
+        ASSERT_TRUE (chooseDeleteRow (e));
+        EXPECT_EQ (questionText (e), deleteQuestion (c.reference));
+        ASSERT_TRUE (confirm (e));
+        EXPECT_EQ (questionText (e), "Only your own presets in the preset folder can be deleted.");
+        ASSERT_TRUE (confirm (e));
 
-    EXPECT_TRUE (link.isSymbolicLink());
-    EXPECT_TRUE (warm.existsAsFile());
-    EXPECT_EQ (processor->getSlotPresetName (0), "Bass/Linked");
+        EXPECT_TRUE (link.isSymbolicLink());
+        EXPECT_TRUE (warm.existsAsFile());
+        EXPECT_EQ (processor->getSlotPresetName (0), c.reference);
+    }
 }
