@@ -371,15 +371,15 @@ void MorrowvaleQORAudioProcessorEditor::deleteSelectedPreset()
     const juce::Component::SafePointer<MorrowvaleQORAudioProcessorEditor> safeThis (this);
     showConfirmDialog (deleteTitle, "Are you sure you want to permanently delete\n\"" + shown + "\"?",
                        "Delete", "Cancel",
-                       [safeThis, file, asked, shown, slot] (int result)
+                       [safeThis, file, asked, reference, slot] (int result)
                        {
                            if (auto* editor = safeThis.getComponent())
-                               editor->deletePresetConfirmed (result, file, asked, shown, slot);
+                               editor->deletePresetConfirmed (result, file, asked, reference, slot);
                        });
 }
 
 void MorrowvaleQORAudioProcessorEditor::deletePresetConfirmed (int result, const juce::File& file, const PresetFileIdentity& asked,
-                                                               const juce::String& shown, int slot)
+                                                               const juce::String& reference, int slot)
 {
     if (result != 1)
     {
@@ -393,12 +393,20 @@ void MorrowvaleQORAudioProcessorEditor::deletePresetConfirmed (int result, const
     {
         if (outcome == PresetRemoval::gone || outcome == PresetRemoval::changed)
             rebuildPresetList();
-        showNotice (deleteTitle, removalFailureMessage (outcome, shown));
+        showNotice (deleteTitle, removalFailureMessage (outcome, PresetReference::shownName (reference)));
         repaint();
         return;
     }
 
     rebuildPresetList();
+
+    // The host may have restored a project while the question was open: a
+    // slot that now holds another preset keeps it, with its settings.
+    if (audioProcessor.getSlotPresetName (slot) != reference)
+    {
+        repaint();
+        return;
+    }
     if (makeSlotActive (slot) && ! loadPresetEntry (PresetReference::defaultReference()) && ! loadPresetEntry ("Default"))
     {
         // No default to load: the slot at least stops naming the file that is gone.

@@ -154,7 +154,7 @@ public:
     void commitPresetSave (const juce::String& typedName, int slot);
     void deleteSelectedPreset();
     void deletePresetConfirmed (int result, const juce::File& file, const PresetFileIdentity& asked,
-                                const juce::String& shown, int slot);
+                                const juce::String& reference, int slot);
     static std::pair<juce::String, juce::String> saveFailureNotice (int code);
 
     // The flows' two disk operations; tests replace them to fail the way a

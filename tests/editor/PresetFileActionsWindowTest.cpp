@@ -277,3 +277,30 @@ TEST_F (PresetFileActions, DeleteOfARowReachedThroughALinkInAnOldFolderDeletesNo
         EXPECT_EQ (processor->getSlotPresetName (0), c.reference);
     }
 }
+
+// The host restores a project while the question is open, and the slot now
+// holds another preset: the preset asked about is deleted, and the restored
+// slot keeps its preset and settings.
+TEST_F (PresetFileActions, DeleteAnsweredAfterAHostRestoreLeavesTheRestoredSlotAlone)
+{
+    ScopedPresetFiles files (root());
+    const auto warm = files.writePreset ("User/Warm.kel", 42.0f);
+    files.writePreset ("User/Cold.kel", 55.0f);
+    auto& e = *editor;
+    e.folderOpenState["Factory"] = false;
+    e.rebuildPresetList();
+    ASSERT_TRUE (chooseRow (e, "Cold"));
+    juce::MemoryBlock project;
+    processor->getStateInformation (project);
+
+    answerDeleteOfWarmAfter ([&]
+    {
+        processor->setStateInformation (project.getData(), (int) project.getSize());
+        ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetDisplay.getButtonText() == " Cold "; }));
+    });
+
+    EXPECT_FALSE (warm.exists());
+    EXPECT_EQ (processor->getSlotPresetName (0), "User/Cold");
+    EXPECT_EQ (e.presetDisplay.getButtonText(), " Cold ");
+    EXPECT_NEAR (tubeMix(), 55.0f, 1.0e-3f);
+}
