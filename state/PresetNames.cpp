@@ -124,7 +124,7 @@ juce::File PresetManager::findPresetFile (const juce::String& reference) const
     return PresetPaths::childInside (presetRoot, paths[paths.size() - 1]);
 }
 
-juce::File PresetManager::findPresetFileAsWritten (const juce::String& reference) const
+juce::File PresetManager::findPresetFileAsWritten (const juce::String& reference, LetterCase letterCase) const
 {
     bool bare = false;
     const auto paths = PresetReference::candidatePaths (reference, bare);
@@ -133,7 +133,7 @@ juce::File PresetManager::findPresetFileAsWritten (const juce::String& reference
 
     for (const auto& candidate : candidatesIn (lookupRoots(), paths[0], bare))
         if (candidate.file != juce::File() && candidate.file.existsAsFile()
-            && PresetPaths::isSpelledAsOnDisk (candidate.root, candidate.file))
+            && (letterCase == LetterCase::asTheFileSystemReads || PresetPaths::isSpelledAsOnDisk (candidate.root, candidate.file)))
             return candidate.file;
     return {};
 }

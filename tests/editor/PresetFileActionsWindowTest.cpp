@@ -304,3 +304,32 @@ TEST_F (PresetFileActions, DeleteAnsweredAfterAHostRestoreLeavesTheRestoredSlotA
     EXPECT_EQ (e.presetDisplay.getButtonText(), " Cold ");
     EXPECT_NEAR (tubeMix(), 55.0f, 1.0e-3f);
 }
+
+// A row of an older version's folder whose file went away after the menu was
+// listed: choosing it, or stepping onto it, loads nothing under its name, in
+// particular not the look-alike in the current folder.
+TEST_F (PresetFileActions, ARowWhoseFileWentAwayLoadsNoLookAlike)
+{
+    ScopedPresetFiles current (root()), old (kelvane());
+    current.writePreset ("Bass/Warm.kel", 42.0f);
+    current.writePreset ("Bass/Other.kel", 10.0f);
+    const auto oldFile = old.writePreset ("Kelvane QOR/Presets/Bass/Warm.KEL", 77.0f);
+    auto& e = *editor;
+    e.folderOpenState["Factory"] = false;
+    e.rebuildPresetList();
+    ASSERT_TRUE (chooseRow (e, "Other"));
+    ASSERT_TRUE (oldFile.deleteFile());
+
+    chooseRow (e, "Warm.KEL");
+    e.closePresetMenu();
+    EXPECT_EQ (processor->getSlotPresetName (0), "Bass/Other");
+    EXPECT_EQ (e.presetDisplay.getButtonText(), " Other ");
+    EXPECT_NEAR (tubeMix(), 10.0f, 1.0e-3f);
+
+    // "Bass/Warm" comes just before it in the list.
+    ASSERT_TRUE (chooseRow (e, "Warm"));
+    ASSERT_EQ (processor->getSlotPresetName (0), "Bass/Warm");
+    click (e, centreOf (e, e.nextPresetButton));
+    EXPECT_NE (processor->getSlotPresetName (0), "Bass/Warm.KEL");
+    EXPECT_NE (e.presetDisplay.getButtonText(), " Warm.KEL ");
+}
