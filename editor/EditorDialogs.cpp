@@ -1,7 +1,9 @@
 #include "editor/MorrowvaleQORAudioProcessorEditor.h"
 
 #include "engine/MorrowvaleQORAudioProcessor.h"
+#include "state/PresetFileIdentity.h"
 #include "state/PresetManager.h"
+#include "state/PresetPaths.h"
 #include "state/PresetReference.h"
 #include "ui/ConfirmContent.h"
 #include "ui/EmbeddedDialogHost.h"
@@ -273,35 +275,40 @@ void MorrowvaleQORAudioProcessorEditor::confirmPresetOverwrite (int result, cons
         return;
     }
 
-    const auto cleaned = PresetManager::sanitisePresetName (text);
-    if (cleaned.isEmpty())
+    if (PresetManager::sanitisePresetName (text).isEmpty())
     {
         showNotice ("Invalid Name", invalidNameMessage);
         repaint();
         return;
     }
 
-    if (presetManager->userPresetFile (cleaned).existsAsFile())
+    // The file the save writes, by the store's own rule from the same typed
+    // text; the question names it as the list and the display will.
+    const auto target = presetManager->userPresetFile (text);
+    if (target.existsAsFile())
     {
+        const auto shown = PresetReference::leafName (PresetReference::forFile (target, presetManager->presetRoot));
         const juce::Component::SafePointer<MorrowvaleQORAudioProcessorEditor> safeThis (this);
-        showConfirmDialog ("Overwrite Preset", "\"" + cleaned + "\" already exists. Overwrite it?", "Overwrite", "Cancel",
-                           [safeThis, cleaned, slot] (int answer)
+        showConfirmDialog ("Overwrite Preset", "\"" + shown + "\" already exists. Overwrite it?", "Overwrite", "Cancel",
+                           [safeThis, text, slot] (int answer)
                            {
                                if (auto* editor = safeThis.getComponent())
                                {
                                    if (answer == 1)
-                                       editor->commitPresetSave (cleaned, slot);
+                                       editor->commitPresetSave (text, slot);
                                    editor->repaint();
                                }
                            });
         return;
     }
 
-    commitPresetSave (cleaned, slot);
+    commitPresetSave (text, slot);
     repaint();
 }
 
-void MorrowvaleQORAudioProcessorEditor::commitPresetSave (const juce::String& name, int slot)
+// `typedName` as the user typed it: the store cleans it, once, by the same
+// rule that chose the file the overwrite question looked at.
+void MorrowvaleQORAudioProcessorEditor::commitPresetSave (const juce::String& typedName, int slot)
 {
     if (presetManager == nullptr)
         return;
@@ -312,8 +319,8 @@ void MorrowvaleQORAudioProcessorEditor::commitPresetSave (const juce::String& na
         return;
 
     juce::String reference, path;
-    const auto result = storeUserPreset != nullptr ? storeUserPreset (name, reference)
-                                                   : presetManager->saveUserPreset (name, reference, path);
+    const auto result = storeUserPreset != nullptr ? storeUserPreset (typedName, reference)
+                                                   : presetManager->saveUserPreset (typedName, reference, path);
     if (! result.wasOk())
     {
         const auto [title, message] = saveFailureNotice (result.code);
@@ -322,7 +329,8 @@ void MorrowvaleQORAudioProcessorEditor::commitPresetSave (const juce::String& na
     }
 
     rebuildPresetList();
-    loadPresetEntry (reference.isNotEmpty() ? reference : PresetReference::forUserPreset (name));
+    loadPresetEntry (reference.isNotEmpty() ? reference
+                                            : PresetReference::forFile (presetManager->userPresetFile (typedName), presetManager->presetRoot));
 }
 
 void MorrowvaleQORAudioProcessorEditor::deleteSelectedPreset()
@@ -347,20 +355,31 @@ void MorrowvaleQORAudioProcessorEditor::deleteSelectedPreset()
         return;
     }
 
-    // The answer deletes the file asked about, found now: whatever the slots
-    // show by then, and whatever a lookup of the name would find by then.
-    const auto file = presetManager != nullptr ? presetManager->findPresetFile (reference) : juce::File();
+    // The question is about the file the slot's preset names in its own
+    // spelling, as it is now. A look-alike (another letter case, a space
+    // less) is another preset and never stands in for it.
+    const auto shown = PresetReference::shownName (reference);
+    const auto file = presetManager != nullptr ? presetManager->findPresetFileAsWritten (reference) : juce::File();
+    if (file == juce::File())
+    {
+        rebuildPresetList();
+        showNotice (deleteTitle, goneMessage (shown));
+        return;
+    }
+
+    const auto asked = PresetFileIdentity::of (file);
     const juce::Component::SafePointer<MorrowvaleQORAudioProcessorEditor> safeThis (this);
-    showConfirmDialog (deleteTitle, "Are you sure you want to permanently delete\n\"" + PresetReference::shownName (reference) + "\"?",
+    showConfirmDialog (deleteTitle, "Are you sure you want to permanently delete\n\"" + shown + "\"?",
                        "Delete", "Cancel",
-                       [safeThis, file, slot] (int result)
+                       [safeThis, file, asked, reference, slot] (int result)
                        {
                            if (auto* editor = safeThis.getComponent())
-                               editor->deletePresetConfirmed (result, file, slot);
+                               editor->deletePresetConfirmed (result, file, asked, reference, slot);
                        });
 }
 
-void MorrowvaleQORAudioProcessorEditor::deletePresetConfirmed (int result, const juce::File& file, int slot)
+void MorrowvaleQORAudioProcessorEditor::deletePresetConfirmed (int result, const juce::File& file, const PresetFileIdentity& asked,
+                                                               const juce::String& reference, int slot)
 {
     if (result != 1)
     {
@@ -368,24 +387,26 @@ void MorrowvaleQORAudioProcessorEditor::deletePresetConfirmed (int result, const
         return;
     }
 
-    if (presetManager != nullptr)
+    // The slot keeps its preset and settings unless the file really went.
+    const auto outcome = removeUserPresetFile (file, asked);
+    if (outcome != PresetRemoval::removed)
     {
-        if (file != juce::File() && file.existsAsFile())
-        {
-            // The slot keeps its preset and settings unless the file is gone.
-            const auto outcome = removeUserPresetFile (file);
-            if (outcome != PresetRemoval::removed)
-            {
-                showNotice (deleteTitle, outcome == PresetRemoval::refused
-                                             ? "Only your own presets in the preset folder can be deleted."
-                                             : "The preset file could not be deleted. Check folder permissions.");
-                repaint();
-                return;
-            }
-        }
+        if (outcome == PresetRemoval::gone || outcome == PresetRemoval::changed)
+            rebuildPresetList();
+        showNotice (deleteTitle, removalFailureMessage (outcome, PresetReference::shownName (reference)));
+        repaint();
+        return;
     }
 
     rebuildPresetList();
+
+    // The host may have restored a project while the question was open: a
+    // slot that now holds another preset keeps it, with its settings.
+    if (audioProcessor.getSlotPresetName (slot) != reference)
+    {
+        repaint();
+        return;
+    }
     if (makeSlotActive (slot) && ! loadPresetEntry (PresetReference::defaultReference()) && ! loadPresetEntry ("Default"))
     {
         // No default to load: the slot at least stops naming the file that is gone.
@@ -397,37 +418,64 @@ void MorrowvaleQORAudioProcessorEditor::deletePresetConfirmed (int result, const
     repaint();
 }
 
-// Only a regular file inside the preset root and outside its factory folder
-// goes; judged on the file's real location, so a link (of the file or of a
-// folder on the way) that leads elsewhere, or a file of a legacy root, stays.
-// A link inside the folder that leads to an acceptable file is itself
-// removed, never what it points at.
-MorrowvaleQORAudioProcessorEditor::PresetRemoval MorrowvaleQORAudioProcessorEditor::removeUserPresetFile (const juce::File& file)
+juce::String MorrowvaleQORAudioProcessorEditor::goneMessage (const juce::String& shown)
 {
-    namespace fs = std::filesystem;
-    const auto realLocation = [] (const juce::File& f)
-    {
-        std::error_code error;
-        const auto real = fs::canonical (fs::u8path (f.getFullPathName().toStdString()), error);
-        return error ? juce::File() : juce::File (juce::String::fromUTF8 (real.u8string().c_str()));
-    };
+    return "\"" + shown + "\" is no longer there. Nothing was deleted.";
+}
 
-    const auto root = presetManager != nullptr ? realLocation (presetManager->presetRoot) : juce::File();
-    const auto target = realLocation (file);
-    if (root == juce::File() || target == juce::File() || ! target.isAChildOf (root)
-        || target.isAChildOf (root.getChildFile ("Factory")))
+juce::String MorrowvaleQORAudioProcessorEditor::removalFailureMessage (PresetRemoval outcome, const juce::String& shown)
+{
+    switch (outcome)
+    {
+        case PresetRemoval::gone:    return goneMessage (shown);
+        case PresetRemoval::changed: return "\"" + shown + "\" has changed since you were asked. Nothing was deleted.";
+        case PresetRemoval::refused: return "Only your own presets in the preset folder can be deleted.";
+        case PresetRemoval::failed:
+        case PresetRemoval::removed: break;
+    }
+    return "The preset file could not be deleted. Check folder permissions.";
+}
+
+// Only the entry asked about goes, and only while it is still that entry:
+// not another file renamed onto its path, a folder or link put in its place,
+// or new content. A preset listed from an older version's folder stays, even
+// where a linked folder there leads into the current one. The entry itself
+// must lie in the preset folder, outside its factory folder: a link is
+// judged where it lies, so one in an older version's folder stays wherever
+// it leads. What it reads must lie there too and be a regular file, so a
+// link in the folder that leads out of it stays. A link that passes is
+// itself removed, never what it points at.
+MorrowvaleQORAudioProcessorEditor::PresetRemoval
+MorrowvaleQORAudioProcessorEditor::removeUserPresetFile (const juce::File& file, const PresetFileIdentity& asked)
+{
+    const auto now = PresetFileIdentity::of (file);
+    if (! now.exists())
+        return PresetRemoval::gone;
+    if (now != asked)
+        return PresetRemoval::changed;
+
+    if (presetManager == nullptr || ! file.isAChildOf (presetManager->presetRoot))
         return PresetRemoval::refused;
 
+    const auto root = PresetPaths::realLocation (presetManager->presetRoot);
+    const auto factory = root.getChildFile ("Factory");
+    const auto ownFolderOnly = [&root, &factory] (const juce::File& f)
+    {
+        return root != juce::File() && f.isAChildOf (root) && ! f.isAChildOf (factory);
+    };
+    const auto entry = PresetPaths::realEntryLocation (file);
+    const auto reads = PresetPaths::realLocation (file);
     std::error_code error;
-    if (! fs::is_regular_file (fs::u8path (target.getFullPathName().toStdString()), error))
+    if (! ownFolderOnly (entry) || ! ownFolderOnly (reads)
+        || ! std::filesystem::is_regular_file (std::filesystem::u8path (reads.getFullPathName().toStdString()), error))
         return PresetRemoval::refused;
 
     if (removePresetFile != nullptr)
-        removePresetFile (file);
+        removePresetFile (entry);
     else
-        file.deleteFile();
+        entry.deleteFile();
 
-    return file.exists() || file.isSymbolicLink() ? PresetRemoval::failed : PresetRemoval::removed;
+    return entry.exists() || entry.isSymbolicLink() ? PresetRemoval::failed : PresetRemoval::removed;
 }
 
 // The flows act on the slot their dialog was opened for. Slot switches wait

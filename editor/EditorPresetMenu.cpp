@@ -397,8 +397,10 @@ bool MorrowvaleQORAudioProcessorEditor::loadPresetEntry (const juce::String& ref
         ref = findDefaultPresetEntry (presetEntries);
     }
 
-    // A file that is gone changes nothing, like one that does not load.
-    const auto file = presetManager->findPresetFile (ref);
+    // A file that is gone changes nothing, like one that does not load: a
+    // look-alike (another letter case, a space less) is another preset and
+    // never loads under this one's name.
+    const auto file = presetManager->findPresetFileAsWritten (ref, PresetManager::LetterCase::asTheFileSystemReads);
     if (! isUsablePresetFile (file))
         return false;
 

@@ -6,6 +6,7 @@
 #include "editor/EditorLookAndFeels.h"
 #include "editor/PresetList.h"
 #include "engine/ParameterIds.h"
+#include "state/PresetFileIdentity.h"
 #include "state/PresetResult.h"
 #include "ui/BarButton.h"
 #include "ui/EphemeralOverlay.h"
@@ -150,9 +151,10 @@ public:
     // is answered.
     void savePresetAs();
     void confirmPresetOverwrite (int result, const juce::String& text, int slot);
-    void commitPresetSave (const juce::String& name, int slot);
+    void commitPresetSave (const juce::String& typedName, int slot);
     void deleteSelectedPreset();
-    void deletePresetConfirmed (int result, const juce::File& file, int slot);
+    void deletePresetConfirmed (int result, const juce::File& file, const PresetFileIdentity& asked,
+                                const juce::String& reference, int slot);
     static std::pair<juce::String, juce::String> saveFailureNotice (int code);
 
     // The flows' two disk operations; tests replace them to fail the way a
@@ -286,8 +288,10 @@ private:
     // front while that dialog is still open.
     void applySlotSwitch (int slot);
     bool makeSlotActive (int slot);
-    enum class PresetRemoval { removed, refused, failed };
-    PresetRemoval removeUserPresetFile (const juce::File&);
+    enum class PresetRemoval { removed, gone, changed, refused, failed };
+    PresetRemoval removeUserPresetFile (const juce::File&, const PresetFileIdentity& asked);
+    static juce::String goneMessage (const juce::String& shown);
+    static juce::String removalFailureMessage (PresetRemoval, const juce::String& shown);
 
     // Picks up the flags that parameterChanged sets. The parameter tree may
     // call parameterChanged on the audio thread, where posting a message

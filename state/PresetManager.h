@@ -5,6 +5,7 @@
 #include "state/PresetResult.h"
 
 #include <functional>
+#include <vector>
 
 // Where the preset library lives and how write access is judged. The
 // processor uses the system's folders; tests point the bases at temporary
@@ -40,6 +41,16 @@ public:
     // Names, lookup and loading ---------------------------------------------
     static juce::String sanitisePresetName (const juce::String& name);
     juce::File findPresetFile (const juce::String& reference) const;
+    // The file the reference names in its own spelling and nothing looser:
+    // no white space or extension read away, and by default no other letter
+    // case either, not even where the file system ignores it. The current
+    // root first, then the legacy ones; a bare name is a user preset first.
+    // The empty File when no such file exists. What a delete acts on (its
+    // letter case as on disk) and what a chosen row loads (its letter case as
+    // the file system reads it: a save under another letter case may leave
+    // the old one on disk, and the saved preset still loads).
+    enum class LetterCase { asOnDisk, asTheFileSystemReads };
+    juce::File findPresetFileAsWritten (const juce::String& reference, LetterCase = LetterCase::asOnDisk) const;
     // The reference without white space at either end, unless that space
     // belongs to the name of the file the reference finds (a file name may
     // begin or end with a space; the slot names keep it then).
@@ -68,6 +79,11 @@ private:
     const PresetEnvironment environment;
 
     bool liesInPresetFolders (const juce::File&) const;
+
+    // Where lookup reads a preset path: `file` below `root`.
+    struct Candidate { juce::File root, file; };
+    juce::Array<juce::File> lookupRoots() const;
+    static std::vector<Candidate> candidatesIn (const juce::Array<juce::File>& roots, const juce::String& path, bool bare);
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };

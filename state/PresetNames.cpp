@@ -47,8 +47,6 @@ namespace
 juce::String PresetManager::sanitisePresetName (const juce::String& name)
 {
     auto text = name.trim();
-    if (text.endsWithIgnoreCase (".kel"))
-        text = withoutPresetExtension (text).trim();
     if (text.isEmpty())
         return {};
 
@@ -80,7 +78,13 @@ juce::String PresetManager::sanitisePresetName (const juce::String& name)
     cleanedChars.push_back (0);
     const juce::String cleaned (juce::CharPointer_UTF32 (cleanedChars.data()));
 
+    // One extension is read off the name as a file system reads the name:
+    // after the dots and spaces at its end, which Windows drops from every
+    // file name ("Warm.kel." is the file "Warm.kel" there). What is left may
+    // itself end in ".kel"; that belongs to the name.
     text = dropTrailingDotsAndSpaces (cleaned.trim());
+    if (PresetPaths::hasPresetExtension (text))
+        text = dropTrailingDotsAndSpaces (withoutPresetExtension (text));
     if (text.length() > maxNameLength)
         text = dropTrailingDotsAndSpaces (text.substring (0, maxNameLength));
 
@@ -96,32 +100,22 @@ juce::File PresetManager::findPresetFile (const juce::String& reference) const
     if (paths.isEmpty())
         return {};
 
-    juce::Array<juce::File> roots { presetRoot };
-    roots.addArray (findLegacyPresetRoots());
-
     // The spelling closest to the reference as written wins in any root over
     // a looser one: a row listed from an older version's folder as
-    // "Bass/Warm.KEL" names that file, never a current "Bass/Warm.kel". For
-    // one spelling the current root comes first, then the legacy ones; in
-    // each, a bare name is a user preset first, then a loose one. Every
+    // "Bass/Warm.KEL" names that file, never a current "Bass/Warm.kel". Every
     // reading must stay inside the folder it is read under; a reference that
     // would leave it names nothing, unless a closer spelling is itself a file
     // inside.
+    const auto roots = lookupRoots();
     bool escapes = false;
     for (const auto& path : paths)
     {
-        for (const auto& root : roots)
+        for (const auto& candidate : candidatesIn (roots, path, bare))
         {
-            for (const auto* folder : { "User/", "" })
-            {
-                if (! bare && *folder != 0)
-                    continue;
-                const auto candidate = PresetPaths::childInside (root, folder + path);
-                if (candidate == juce::File())
-                    escapes = true;
-                else if (candidate.existsAsFile())
-                    return candidate;
-            }
+            if (candidate.file == juce::File())
+                escapes = true;
+            else if (candidate.file.existsAsFile())
+                return candidate.file;
         }
     }
 
@@ -130,6 +124,47 @@ juce::File PresetManager::findPresetFile (const juce::String& reference) const
     return PresetPaths::childInside (presetRoot, paths[paths.size() - 1]);
 }
 
+juce::File PresetManager::findPresetFileAsWritten (const juce::String& reference, LetterCase letterCase) const
+{
+    bool bare = false;
+    const auto paths = PresetReference::candidatePaths (reference, bare);
+    if (paths.isEmpty())
+        return {};
+
+    for (const auto& candidate : candidatesIn (lookupRoots(), paths[0], bare))
+        if (candidate.file != juce::File() && candidate.file.existsAsFile()
+            && (letterCase == LetterCase::asTheFileSystemReads || PresetPaths::isSpelledAsOnDisk (candidate.root, candidate.file)))
+            return candidate.file;
+    return {};
+}
+
+juce::Array<juce::File> PresetManager::lookupRoots() const
+{
+    juce::Array<juce::File> roots { presetRoot };
+    roots.addArray (findLegacyPresetRoots());
+    return roots;
+}
+
+// For one spelling, the current root comes first, then the legacy ones; in
+// each, a bare name is a user preset first, then a loose one. A reading that
+// would leave its root gives the empty File.
+std::vector<PresetManager::Candidate> PresetManager::candidatesIn (const juce::Array<juce::File>& roots,
+                                                                  const juce::String& path, bool bare)
+{
+    std::vector<Candidate> candidates;
+    for (const auto& root : roots)
+    {
+        if (bare)
+            candidates.push_back ({ root, PresetPaths::childInside (root, "User/" + path) });
+        candidates.push_back ({ root, PresetPaths::childInside (root, path) });
+    }
+    return candidates;
+}
+
+// The one rule from a typed name to the file a save writes: the overwrite
+// question looks at this file and the save writes it, from the same typed
+// text, so the name is cleaned once on either way and the extension is
+// always added, never read off the cleaned name again.
 juce::File PresetManager::userPresetFile (const juce::String& name) const
 {
     const auto cleaned = sanitisePresetName (name);

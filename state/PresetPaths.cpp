@@ -1,5 +1,7 @@
 #include "state/PresetPaths.h"
 
+#include <filesystem>
+
 namespace PresetPaths
 {
     juce::File childInside (const juce::File& base, const juce::String& relativePath)
@@ -39,6 +41,49 @@ namespace PresetPaths
     bool hasPresetExtension (const juce::String& fileName)
     {
         return fileName.endsWithIgnoreCase (".kel");
+    }
+
+    juce::File realLocation (const juce::File& file)
+    {
+        namespace fs = std::filesystem;
+        if (file == juce::File())
+            return {};
+        std::error_code error;
+        const auto real = fs::canonical (fs::u8path (file.getFullPathName().toStdString()), error);
+        return error ? juce::File() : juce::File (juce::String::fromUTF8 (real.u8string().c_str()));
+    }
+
+    juce::File realEntryLocation (const juce::File& file)
+    {
+        const auto folder = realLocation (file.getParentDirectory());
+        // Joined as text: the framework reads a child name starting with "~"
+        // as a path from the home folder.
+        return folder == juce::File() ? juce::File()
+                                      : juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + file.getFileName());
+    }
+
+    bool isSpelledAsOnDisk (const juce::File& base, const juce::File& file)
+    {
+        if (! file.isAChildOf (base))
+            return false;
+
+        for (auto step = file; step != base; step = step.getParentDirectory())
+        {
+            const auto name = step.getFileName();
+            bool listed = false;
+            for (const auto& entry : juce::RangedDirectoryIterator (step.getParentDirectory(), false, "*",
+                                                                    juce::File::findFilesAndDirectories))
+            {
+                if (entry.getFile().getFileName() == name)
+                {
+                    listed = true;
+                    break;
+                }
+            }
+            if (! listed)
+                return false;
+        }
+        return true;
     }
 
     juce::Array<juce::File> findPresetFiles (const juce::File& folder, bool recursive)

@@ -15,6 +15,20 @@ namespace PresetPaths
 
     bool hasPresetExtension (const juce::String& fileName);
 
+    // Where `file` really is, every link on the way followed, its own
+    // included; the empty File when it does not exist.
+    juce::File realLocation (const juce::File& file);
+
+    // Where the folder entry `file` itself lies: the real location of its
+    // folder, and its own name. A link is judged where it lies, not where it
+    // leads; removing `file` removes exactly this entry.
+    juce::File realEntryLocation (const juce::File& file);
+
+    // True when every step from `base` down to `file` is a folder entry of
+    // exactly that name, letter case included: a file system that ignores
+    // case would also open `file` under another spelling.
+    bool isSpelledAsOnDisk (const juce::File& base, const juce::File& file);
+
     // The preset files in `folder` (and below it when `recursive`), matched on
     // ".kel" ignoring case. Linked folders are followed only where that does
     // not lead back into a folder already being scanned.

@@ -22,18 +22,20 @@ PresetResult PresetManager::saveUserPreset (const juce::String& name, juce::Stri
     referenceOut = {};
     fullPathOut = {};
 
-    const auto cleaned = sanitisePresetName (name);
-    if (cleaned.isEmpty())
+    if (sanitisePresetName (name).isEmpty())
         return failure (PresetResult::invalidName, "Preset name cannot be empty.");
 
     // No per-user application-data folder, so no library to save into.
     if (presetRoot == juce::File())
         return failure (PresetResult::folderError, folderErrorText);
 
-    const auto reference = PresetReference::forUserPreset (cleaned);
-    const auto target = resolvePresetPath (reference);
+    // Exactly the file that the editor's overwrite question looked at, and
+    // the reference that finds this file again (a name that itself ends in
+    // ".kel" keeps the extension in it).
+    const auto target = userPresetFile (name);
     if (target == juce::File())
         return failure (PresetResult::invalidName, "Invalid user preset path.");
+    const auto reference = PresetReference::forFile (target, presetRoot);
 
     auto result = writePresetFile (target);
     if (! result.wasOk())

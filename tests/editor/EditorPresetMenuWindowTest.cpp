@@ -1,153 +1,6 @@
-#include "tests/editor/PresetMenuSupport.h"
+#include "tests/editor/PresetMenuWindowFixture.h"
 
-#include "engine/ParameterIds.h"
-#include "ui/ConfirmContent.h"
-#include "ui/EmbeddedDialogHost.h"
-
-// The preset menu in a real window, driven through the window's own mouse
-// handling (these need an X server: run them through scripts/with-xvfb.sh).
-// A callout dismisses itself while no window of the process has the X
-// focus, so every window here is mapped and focused first.
 using namespace PresetMenuTest;
-
-namespace
-{
-    struct PresetMenuWindow : EditorFixture
-    {
-        void SetUp() override
-        {
-            if (! QorUiTest::haveDisplay())
-                QOR_SKIP_WINDOW_TEST ("needs a display");
-            show (open(), { 40, 40 });
-        }
-
-        void TearDown() override
-        {
-            for (auto* shown : onDesktop)
-                shown->removeFromDesktop();
-            other.reset();
-            otherProcessor.reset();
-            EditorFixture::TearDown();
-        }
-
-        void show (MorrowvaleQORAudioProcessorEditor& e, juce::Point<int> at)
-        {
-            e.setTopLeftPosition (at);
-            e.addToDesktop (0);
-            e.setVisible (true);
-            onDesktop.push_back (&e);
-            ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.isShowing(); }));
-            e.grabKeyboardFocus();
-            ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.hasKeyboardFocus (true); }));
-        }
-
-        // A left click as the system delivers it, at a point of `window`.
-        void click (MorrowvaleQORAudioProcessorEditor& window, juce::Point<int> at)
-        {
-            auto* peer = window.getPeer();
-            ASSERT_NE (peer, nullptr);
-            juce::Desktop::setMousePosition (window.localPointToGlobal (at));
-            const auto pos = at.toFloat();
-            const auto time = (juce::int64) juce::Time::getMillisecondCounter();
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, pos, juce::ModifierKeys::leftButtonModifier,
-                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, pos, juce::ModifierKeys::noModifiers,
-                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time + 20);
-            QorUiTest::deliverQueued();
-        }
-
-        // A point of the window in `c`.
-        static juce::Point<int> centreOf (MorrowvaleQORAudioProcessorEditor& window, juce::Component& c)
-        {
-            return window.getLocalPoint (&c, c.getLocalBounds().getCentre());
-        }
-
-        static bool menuUp (MorrowvaleQORAudioProcessorEditor& e)
-        {
-            auto* box = e.presetCallout.getComponent();
-            return box != nullptr && box->isShowing() && box->getAlpha() >= 0.999f;
-        }
-
-        // Opens the menu with a click on the display and clicks the first
-        // row that `wanted` accepts, scrolled into view first; false when
-        // there is no such row.
-        template <typename Wanted>
-        bool clickMenuRow (MorrowvaleQORAudioProcessorEditor& e, Wanted&& wanted)
-        {
-            click (e, centreOf (e, e.presetDisplay));
-            if (! QorUiTest::pumpUntil ([&] { return menuUp (e); }))
-                return false;
-            auto* content = openContent (e);
-            if (content == nullptr)
-                return false;
-
-            const auto& rows = content->getVisibleRows();
-            for (size_t i = 0; i < rows.size(); ++i)
-            {
-                if (! wanted (rows[i]))
-                    continue;
-                auto& list = content->getListBox();
-                list.scrollToEnsureRowIsOnscreen ((int) i);
-                QorUiTest::deliverQueued();
-                click (e, e.getLocalPoint (&list, list.getRowPosition ((int) i, true).getCentre()));
-                return QorUiTest::pumpUntil ([&] { return e.presetCallout.getComponent() == nullptr; });
-            }
-            e.closePresetMenu();
-            return false;
-        }
-
-        // The `occurrence`-th preset row showing `text`.
-        bool chooseRow (MorrowvaleQORAudioProcessorEditor& e, const juce::String& text, int occurrence = 0)
-        {
-            return clickMenuRow (e, [&] (const KelDialog::PresetListItem& row)
-                                 { return row.kind == Kind::preset && row.text == text && occurrence-- == 0; });
-        }
-
-        bool chooseDeleteRow (MorrowvaleQORAudioProcessorEditor& e)
-        {
-            return clickMenuRow (e, [] (const KelDialog::PresetListItem& row) { return row.kind == Kind::deleteAction; });
-        }
-
-        float tubeMix() { auto& p = param (ParamIds::tubeMix); return p.convertFrom0to1 (p.getValue()); }
-
-        // The texts of the rows that carry the tick, read from the menu
-        // opened with a click on the display (and closed again).
-        juce::StringArray tickedRows (MorrowvaleQORAudioProcessorEditor& e)
-        {
-            juce::StringArray ticked;
-            click (e, centreOf (e, e.presetDisplay));
-            if (! QorUiTest::pumpUntil ([&] { return menuUp (e); }))
-                return { "(no menu)" };
-            if (auto* content = openContent (e))
-                for (const auto& row : content->getVisibleRows())
-                    if (row.kind == Kind::preset && row.isCurrent)
-                        ticked.add (row.text);
-            e.closePresetMenu();
-            QorUiTest::pumpUntil ([&] { return e.presetCallout.getComponent() == nullptr; });
-            return ticked;
-        }
-
-        static KelDialog::ConfirmContent* openQuestion (MorrowvaleQORAudioProcessorEditor& e)
-        {
-            auto* host = dynamic_cast<KelDialog::EmbeddedDialogHost*> (e.activeDialogHost.getComponent());
-            return host == nullptr ? nullptr : dynamic_cast<KelDialog::ConfirmContent*> (host->getContent());
-        }
-
-        // Clicks the open dialog's confirm button; false when none is open.
-        bool confirm (MorrowvaleQORAudioProcessorEditor& e)
-        {
-            auto* question = openQuestion (e);
-            if (question == nullptr)
-                return false;
-            click (e, centreOf (e, question->confirmButton));
-            return QorUiTest::pumpUntil ([&] { return openQuestion (e) != question; });
-        }
-
-        std::vector<juce::Component*> onDesktop;
-        std::unique_ptr<MorrowvaleQORAudioProcessor> otherProcessor;
-        std::unique_ptr<MorrowvaleQORAudioProcessorEditor> other;
-    };
-}
 
 // Open from a click, stay open, fold and unfold a folder, scroll, choose a
 // preset; a picture of the open menu over the window goes to the artefacts.
@@ -350,8 +203,8 @@ TEST_F (PresetMenuWindow, SameNameInTheRootAndTheUserFolderLoadsEachOwnFile)
 // A preset of an older version's folder beside a look-alike in the current
 // folder (the extension in capitals, a space before it): each row loads its
 // own file and carries the tick. A delete never touches the old folder's
-// file, and acts on the current file only, as it was when the question was
-// asked, whatever the folder holds by the answer.
+// file, and acts on the current file only while it is the file it was when
+// the question was asked, whatever the folder holds by the answer.
 TEST_F (PresetMenuWindow, LookAlikeRowsOfAnOlderVersionsFolderActOnTheirOwnFile)
 {
     const auto root = processor->presetManager->presetRoot;
@@ -395,7 +248,8 @@ TEST_F (PresetMenuWindow, LookAlikeRowsOfAnOlderVersionsFolderActOnTheirOwnFile)
         EXPECT_NEAR (tubeMix(), 77.0f, 1.0e-3f);
 
         // The current row, asked about; by the answer its file has become a
-        // link to the old folder's file: refused, the old file stays.
+        // link to the old folder's file: not the file asked about, so the
+        // user is told, and the old file stays.
         ASSERT_TRUE (chooseRow (e, "Warm"));
         ASSERT_TRUE (chooseDeleteRow (e));
         ASSERT_NE (openQuestion (e), nullptr);
@@ -403,18 +257,22 @@ TEST_F (PresetMenuWindow, LookAlikeRowsOfAnOlderVersionsFolderActOnTheirOwnFile)
         ASSERT_TRUE (oldFile.createSymbolicLink (currentFile, true));
         ASSERT_TRUE (confirm (e));
         ASSERT_NE (openQuestion (e), nullptr);
-        EXPECT_EQ (openQuestion (e)->messageLabel.getText(), refused);
+        EXPECT_EQ (openQuestion (e)->messageLabel.getText(), "\"Bass/Warm\" has changed since you were asked. Nothing was deleted.");
         ASSERT_TRUE (confirm (e));
         EXPECT_EQ (oldFile.loadFileAsString(), oldText);
         ASSERT_TRUE (currentFile.deleteFile());
         ASSERT_TRUE (currentFile.replaceWithText (currentText));
 
-        // Asked about again; by the answer its file is gone: nothing else goes.
+        // Asked about again; by the answer its file is gone: the user is
+        // told, and nothing else goes.
         e.rebuildPresetList();
         ASSERT_TRUE (chooseRow (e, "Warm"));
         ASSERT_TRUE (chooseDeleteRow (e));
         ASSERT_NE (openQuestion (e), nullptr);
         ASSERT_TRUE (currentFile.deleteFile());
+        ASSERT_TRUE (confirm (e));
+        ASSERT_NE (openQuestion (e), nullptr);
+        EXPECT_EQ (openQuestion (e)->messageLabel.getText(), "\"Bass/Warm\" is no longer there. Nothing was deleted.");
         ASSERT_TRUE (confirm (e));
         EXPECT_EQ (oldFile.loadFileAsString(), oldText);
         ASSERT_TRUE (currentFile.replaceWithText (currentText));

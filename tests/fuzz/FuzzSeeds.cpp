@@ -109,7 +109,8 @@ namespace
     {
         int i = 0;
         for (auto* text : { "My Preset", "  My Preset.KEL  ", "Factory/Default", "factory\\default.kel", "User/Warm",
-                            "con", "COM1", "a:b/c\td", "../x", "~/x", "....", "Vox Presence" })
+                            "con", "COM1", "a:b/c\td", "../x", "~/x", "....", "Vox Presence", "Warm.kel.kel.",
+                            "Warm.KEL.kel. " })
             writeText (folder, "name" + juce::String (i++), text);
     }
 

@@ -2,9 +2,9 @@
 #include "state/SafeXml.h"
 #include "tests/fuzz/FuzzSupport.h"
 
-// Typed preset names and preset references: a cleaned name is safe, and no
-// name or reference ever leads outside the preset folders, neither for lookup
-// nor for a save.
+// Typed preset names and preset references: a cleaned name is safe, no name
+// or reference ever leads outside the preset folders, neither for lookup nor
+// for a save, and a save writes the file its name was checked against.
 namespace
 {
     MorrowvaleQORAudioProcessor* processor = nullptr;
@@ -53,6 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         const juce::File written (path);
         if (! written.isAChildOf (presets.presetRoot.getChildFile ("User")))
             FuzzSupport::fail ("save left the user folder", text + " -> " + path);
+        // The overwrite question looks at userPresetFile; the slot takes the
+        // reference, and a delete looks it up in its own spelling.
+        if (written != userFile)
+            FuzzSupport::fail ("save wrote another file than the one asked about", text + " -> " + path);
+        if (presets.findPresetFile (reference) != written || presets.findPresetFileAsWritten (reference) != written)
+            FuzzSupport::fail ("saved reference finds another file", text + " -> " + reference);
         written.deleteFile();
     }
     return 0;

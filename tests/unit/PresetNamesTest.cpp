@@ -19,6 +19,11 @@ namespace
         const NameCase cases[] = {
             { "  My Preset.KEL  ", "My Preset" },
             { "Name.kel.kel", "Name.kel" },
+            { "Name.kel.", "Name" },                // the extension of the name as a file system writes it
+            { "Name.kel.kel. ", "Name.kel" },
+            { "Name.KEL.kel.", "Name.KEL" },
+            { "Name.kel?", "Name" },
+            { "Name .kel", "Name" },
             { "a:b/c\td", "a b c d" },
             { "A  \t\n B", "A B" },
             { "Bass\"*<>?\\|Line", "Bass Line" },
@@ -172,6 +177,33 @@ namespace
         };
         for (const auto& c : cases)
             EXPECT_EQ (manager->findPresetFile (c.reference), c.expected) << "'" << c.reference << "'";
+    }
+
+    // What a delete acts on: the file a reference names in its own
+    // spelling, never a looser one, in the current root before a legacy one.
+    TEST_F (PresetLookup, FileAsWrittenOnly)
+    {
+        const auto legacy = sandbox.legacyRoot (sandbox.user);
+        struct Case { juce::String reference; juce::File expected; };
+        const Case cases[] = {
+            { "User/My Preset", root().getChildFile ("User/My Preset.kel") },
+            { "User/My Preset.kel", root().getChildFile ("User/My Preset.kel") },
+            { "My Preset", root().getChildFile ("User/My Preset.kel") },      // a bare name: the user preset first
+            { "./My Preset", root().getChildFile ("My Preset.kel") },
+            { "User/ Outer ", root().getChildFile ("User/ Outer .kel") },
+            { "User/Old", legacy.getChildFile ("User/Old.kel") },
+            { "User/My Preset.KEL", {} },                                     // another letter case, even where the system ignores it
+            { "user/My Preset", {} },
+            { "User/my preset", {} },
+            { "User/My Preset ", {} },
+            { " User/My Preset", {} },
+            { "User/Outer", {} },
+            { "User/Nothing", {} },
+            { "../x", {} },
+            { "", {} },
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ (manager->findPresetFileAsWritten (c.reference), c.expected) << "'" << c.reference << "'";
     }
 
     TEST_F (PresetLookup, UserPresetFile)

@@ -181,6 +181,38 @@ namespace
     }
    #endif
 
+    // The file a save writes is the one userPresetFile gives for the same
+    // typed text, which is what the overwrite question looks at, and the
+    // reference it returns finds that very file again, also in its own
+    // spelling only, as a delete looks it up. An extension is read once, off
+    // the name as the file system would write it.
+    TEST_F (PresetStore, WritesTheFileItsNameGivesAndAReferenceThatFindsIt)
+    {
+        struct Case { const char* typed; const char* written; const char* reference; };
+        const Case cases[] = {
+            { "Warm", "Warm.kel", "User/Warm" },
+            { "Warm.kel.", "Warm.kel", "User/Warm" },
+            { "Warm.kel.kel", "Warm.kel.kel", "User/Warm.kel.kel" },
+            { "Warm.kel.kel.", "Warm.kel.kel", "User/Warm.kel.kel" },
+            { "Warm.kel.kel.kel", "Warm.kel.kel.kel", "User/Warm.kel.kel.kel" },
+            { "Warm.KEL.kel.", "Warm.KEL.kel", "User/Warm.KEL.kel" },
+            { "Warm.KEL", "Warm.kel", "User/Warm" },
+            { " Vol..2 ", "Vol..2.kel", "User/Vol..2" },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.typed);
+            const auto expected = userFolder().getChildFile (c.written);
+            EXPECT_EQ (manager->userPresetFile (c.typed), expected);
+            ASSERT_TRUE (save (c.typed).wasOk());
+            EXPECT_EQ (path, expected.getFullPathName());
+            EXPECT_EQ (reference, c.reference);
+            EXPECT_EQ (manager->findPresetFile (reference), expected);
+            EXPECT_EQ (manager->findPresetFileAsWritten (reference), expected);
+        }
+        EXPECT_EQ (PresetTest::fileNamesIn (userFolder()).size(), 5);
+    }
+
     TEST_F (PresetStore, ResolvedPaths)
     {
         const auto root = sandbox.root();
