@@ -135,12 +135,25 @@ float MorrowvaleQORAudioProcessor::checkedBaselineValue (float value)
 void MorrowvaleQORAudioProcessor::setSlotMeta (int slot, const juce::String& name, bool dirty, bool hasBaseline,
                                                const std::vector<float>& values)
 {
+    const juce::ScopedLock operation (slotOperationLock);
     const auto index = slotIndex (slot);
-    setSlotPresetName ((int) index, checkedSlotName (name));
+    const auto checkedName = checkedSlotName (name);
+
+    // Judgements on other threads wait until the baseline is whole.
+    holdDirtyTrackingWhileSlotsChange();
+    setSlotPresetName ((int) index, checkedName);
     slotDirty[index].store (dirty);
     slotHasBaseline[index].store (hasBaseline);
     for (size_t i = 0; i < slotBaseline[index].size(); ++i)
         slotBaseline[index][i].store (checkedBaselineValue (i < values.size() ? values[i] : 0.0f));
+
+    // The slot names a preset from now on, so it is compared with one: a
+    // slot handed over without a baseline (reset and never made active in
+    // an older version) is compared with the preset it names.
+    if (! hasBaseline)
+        takeBaselineFromNamedPreset ((int) index);
+    clearDirtySuppression();
+    judgeSlot ((int) index);
     requestUiUpdate();
 }
 
@@ -187,13 +200,14 @@ bool MorrowvaleQORAudioProcessor::resetSlotToDefault (int slot)
     if (! SlotTree::stateToBinary (tree, blob) || ! storeBlobInSlot ((int) index, blob))
         return false;
 
-    if ((int) index == activeSlot())
-        captureBaseline ((int) index);
-    else
-        slotHasBaseline[index].store (false);
-
+    // Active or not, the slot now names the default preset and is compared
+    // with it.
+    holdDirtyTrackingWhileSlotsChange();
     setSlotPresetName ((int) index, defaultPresetReference());
+    takeBaselineFromNamedPreset ((int) index);
     slotDirty[index].store (false);
+    clearDirtySuppression();
+    judgeSlot ((int) index);
     requestUiUpdate();
     return true;
 }
@@ -240,6 +254,9 @@ void MorrowvaleQORAudioProcessor::fillEmptyInactiveSlotOnce()
         juce::MemoryBlock live;
         captureLiveStateInto (live);
         replaceSlotBlob (inactive, std::move (live));
+        // It keeps the preset it names, and with it its baseline: the
+        // settings it now holds are judged against that.
+        judgeSlot ((int) inactive);
     }
     stateRestored.store (true);
 }

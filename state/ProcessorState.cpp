@@ -115,8 +115,19 @@ void MorrowvaleQORAudioProcessor::setStateInformation (const void* data, int siz
     if (! active->isEmpty())
         loadBlobKeepingBypass (*active);
 
-    ensureBaseline (activeSlot());
-    updateDirtyFlag (activeSlot());
+    // A slot saved without a baseline (older versions took none until the
+    // window had been opened) is compared with the preset it names, not
+    // with what it held when saved, and its saved flag, judged against
+    // nothing, gives way. A slot saved with one keeps its flag; the active
+    // slot's is judged again against the live settings.
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        const auto withoutBaseline = ! slotHasBaseline[(size_t) slot].load();
+        if (withoutBaseline)
+            takeBaselineFromNamedPreset (slot);
+        if (withoutBaseline || slot == activeSlot())
+            judgeSlot (slot);
+    }
     clearDirtySuppression();
 
     if (auto* bypass = valueTreeState.getParameter (ParamIds::bypassOn))

@@ -3,6 +3,7 @@
 #include "tests/host/HostFixture.h"
 
 #include <limits>
+#include <map>
 
 namespace
 {
@@ -63,6 +64,7 @@ namespace
         auto* ui = saved->getChildByName ("UI");
         ui->setAttribute ("presetA", "Factory/Guitars Warm Tone");   // names must resolve to an installed preset
         ui->setAttribute ("presetB", "Factory/Default");
+        ui->setAttribute ("dirtyB", "1");   // B holds other settings than Default's
         ui->setAttribute ("dirtyA", "1");
         ui->setAttribute ("hasBaselineA", "1");
         ui->setAttribute ("baselineA01", "0.500000000,0.500000000,0.500000000,0.250000000,0.000000000,"
@@ -88,12 +90,79 @@ namespace
         auto* uiAgain = again->getChildByName ("UI");
         ASSERT_NE (uiAgain, nullptr);
         for (int i = 0; i < ui->getNumAttributes(); ++i)
+            EXPECT_EQ (uiAgain->getStringAttribute (ui->getAttributeName (i)), ui->getAttributeValue (i)) << ui->getAttributeName (i);
+    }
+
+    juce::String uiAttribute (juce::AudioPluginInstance& plugin, const char* name)
+    {
+        const auto state = QorHost::pluginStateXml (plugin);
+        auto* ui = state != nullptr ? state->getChildByName ("UI") : nullptr;
+        return ui != nullptr ? ui->getStringAttribute (name) : juce::String ("(no state)");
+    }
+
+    struct NamedPresetCase
+    {
+        const char* what;
+        const char* presetA;                          // null: as saved
+        std::map<juce::String, juce::String> slotA;   // slot A's values changed in the saved state
+        bool withoutBaseline;                         // as versions that saved no baseline wrote it
+        float presetTube;                             // the named preset's TUBE, normalised
+    };
+
+    // The "*" means "differs from the preset the slot names". A host moving
+    // a knob with the window closed marks the slot, the project keeps the
+    // mark, and moving back to the preset's value clears it, also in a
+    // project saved without a baseline: the baseline is then the named
+    // preset's own values, not whatever the project held.
+    TEST (HostState, TheDirtyMarkComparesWithTheNamedPresetWithTheWindowClosed)
+    {
+        const std::map<juce::String, juce::String> warmToneWithTube40 {
+            { "toneTilt", "39.64999771118164" }, { "tapeMix", "10.0" }, { "tubeMix", "40.0" },
+            { "outLowCutFreq", "50.47890090942383" }, { "outHighCutFreq", "8000.00146484375" } };
+        const NamedPresetCase cases[] = {
+            { "saved by this version", nullptr, {}, false, 0.0f },
+            { "saved without a baseline", nullptr, {}, true, 0.0f },
+            { "naming another preset, saved without a baseline", "Factory/Guitars Warm Tone", warmToneWithTube40, true, 0.1f },
+        };
+
+        for (const auto& c : cases)
         {
-            const auto name = ui->getAttributeName (i);
-            if (name != "hasBaselineB" && name != "baselineB01") // B gains a baseline when it becomes active
-                EXPECT_EQ (uiAgain->getStringAttribute (name), ui->getAttributeValue (i)) << name;
+            auto first = preparedInstance();
+            ASSERT_NE (first, nullptr);
+            first->getParameters()[tubeMix]->setValueNotifyingHost (0.4f);   // TUBE 0 -> 40, no window open
+            EXPECT_EQ (uiAttribute (*first, "dirtyA"), "1") << c.what;
+            EXPECT_EQ (uiAttribute (*first, "hasBaselineA"), "1") << c.what;
+            EXPECT_EQ (uiAttribute (*first, "dirtyB"), "0") << c.what;   // B still holds Default's values
+
+            auto saved = QorHost::pluginStateXml (*first);
+            ASSERT_NE (saved, nullptr);
+            auto* ui = saved->getChildByName ("UI");
+            if (c.presetA != nullptr)
+                ui->setAttribute ("presetA", c.presetA);
+            if (! c.slotA.empty())
+            {
+                const auto slotA = saved->getChildByName ("STATE_A")->getAllSubText();
+                saved->getChildByName ("STATE_A")->deleteAllTextElements();
+                saved->getChildByName ("STATE_A")->addTextElement (editedSlot (slotA, c.slotA));
+            }
+            if (c.withoutBaseline)
+            {
+                for (auto* flag : { "dirtyA", "dirtyB", "hasBaselineA", "hasBaselineB" })
+                    ui->setAttribute (flag, "0");
+                for (auto* values : { "baselineA01", "baselineB01" })
+                    ui->removeAttribute (values);
+            }
+
+            auto reopened = preparedInstance();
+            ASSERT_NE (reopened, nullptr);
+            QorHost::restorePluginStateXml (*reopened, *saved);
+            EXPECT_EQ (uiAttribute (*reopened, "dirtyA"), "1") << c.what;
+            EXPECT_EQ (uiAttribute (*reopened, "hasBaselineA"), "1") << c.what;
+
+            reopened->getParameters()[tubeMix]->setValueNotifyingHost (c.presetTube);   // back to the preset's own value
+            EXPECT_EQ (uiAttribute (*reopened, "dirtyA"), "0") << c.what;
+            EXPECT_EQ (uiAttribute (*reopened, "dirtyB"), "0") << c.what;
         }
-        EXPECT_EQ (uiAgain->getStringAttribute ("hasBaselineB"), "1");
     }
 
     TEST (HostState, ForeignRootChangesNothing)

@@ -115,9 +115,13 @@ namespace
                                                "hasBaselineB", "baselineA01", "baselineB01" };
         for (int i = 0; i < uiAttributes.size(); ++i)
             EXPECT_EQ (ui->getAttributeName (i), uiAttributes[i]);
-        EXPECT_EQ (ui->getStringAttribute ("baselineA01"),
-                   "0.000000000,0.000000000,0.000000000,0.000000000,0.000000000,"
-                   "0.000000000,0.000000000,0.000000000,0.000000000,0.000000000");
+        // Both slots name the default preset from the start and hold its values.
+        for (auto* values : { "baselineA01", "baselineB01" })
+            EXPECT_EQ (ui->getStringAttribute (values),
+                       "0.500000000,0.500000000,0.500000000,0.000000000,0.000000000,"
+                       "0.500000000,1.000000000,1.000000000,0.000000000,1.000000000") << values;
+        for (auto* flag : { "hasBaselineA", "hasBaselineB" })
+            EXPECT_EQ (ui->getStringAttribute (flag), "1") << flag;
     }
 
     struct ActiveCase { const char* value; bool stateA; };
