@@ -234,6 +234,31 @@ namespace
         mine.deleteFile();
     }
 
+    // The slot that is not active, saved without a baseline by an older
+    // version, is compared with the preset it names against the settings it
+    // holds, not with those settings themselves; its flag is kept when it
+    // came with a baseline.
+    TEST (HostState, InactiveSlotSavedWithoutABaselineIsComparedWithItsPreset)
+    {
+        for (const bool withBaseline : { false, true })
+        {
+            Processor p;
+            juce::XmlElement xml ("QORStateV3_RESET");
+            xml.createNewChildElement ("STATE_A")->addTextElement (slotText ({ { "tubeMix", 0.0f } }));
+            xml.createNewChildElement ("STATE_B")->addTextElement (slotText ({ { "tubeMix", 40.0f } }));
+            auto* ui = xml.createNewChildElement ("UI");
+            ui->setAttribute ("presetB", "Factory/Default");
+            ui->setAttribute ("dirtyB", 0);
+            ui->setAttribute ("hasBaselineB", withBaseline ? 1 : 0);
+            ui->setAttribute ("baselineB01", "0.5,0.5,0.5,0.4,0,0.5,1,1,0,1");
+            restoreXml (p, xml);
+
+            EXPECT_TRUE (p.slotHasBaseline[1].load());
+            EXPECT_EQ (p.slotDirty[1].load(), ! withBaseline) << withBaseline;
+            EXPECT_FLOAT_EQ (p.slotBaseline[1][3].load(), withBaseline ? 0.4f : 0.0f);   // tubeMix
+        }
+    }
+
     struct MigrationCase { float lowCut; float highCut; bool withVersion; float expectLow; float expectHigh; };
 
     TEST (HostState, FilterSentinelMigration)
