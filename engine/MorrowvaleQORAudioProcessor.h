@@ -188,7 +188,8 @@ private:
     static constexpr int maxSlotNameLength = 1024;
     // The name a slot may hold for `name`, by the rules of setSlotMeta: trimmed,
     // naming an existing preset file, else the default reference, else "Default".
-    juce::String checkedSlotName (const juce::String& name) const;
+    // `replaced` becomes true when that is not the preset `name` names.
+    juce::String checkedSlotName (const juce::String& name, bool& replaced) const;
     static float checkedBaselineValue (float value);
 
     SlotBlob slotBlobPointer (size_t index) const;

@@ -110,14 +110,16 @@ bool MorrowvaleQORAudioProcessor::presetReferenceExists (const juce::String& ref
     return presetManager != nullptr && presetManager->findPresetFile (reference).existsAsFile();
 }
 
-juce::String MorrowvaleQORAudioProcessor::checkedSlotName (const juce::String& name) const
+juce::String MorrowvaleQORAudioProcessor::checkedSlotName (const juce::String& name, bool& replaced) const
 {
     // A name longer than any reference is never looked up, however it is
     // padded: it is text a project or another window hands over.
-    const auto fallback = [this]
+    const auto fallback = [this, &replaced]
     {
+        replaced = true;
         return presetReferenceExists (defaultPresetReference()) ? defaultPresetReference() : juce::String ("Default");
     };
+    replaced = false;
     if (name.length() > maxSlotNameLength)
         return fallback();
 
@@ -137,7 +139,8 @@ void MorrowvaleQORAudioProcessor::setSlotMeta (int slot, const juce::String& nam
 {
     const juce::ScopedLock operation (slotOperationLock);
     const auto index = slotIndex (slot);
-    const auto checkedName = checkedSlotName (name);
+    bool replaced = false;
+    const auto checkedName = checkedSlotName (name, replaced);
 
     // Judgements on other threads wait until the baseline is whole.
     holdDirtyTrackingWhileSlotsChange();
@@ -149,8 +152,10 @@ void MorrowvaleQORAudioProcessor::setSlotMeta (int slot, const juce::String& nam
 
     // The slot names a preset from now on, so it is compared with one: a
     // slot handed over without a baseline (reset and never made active in
-    // an older version) is compared with the preset it names.
-    if (! hasBaseline)
+    // an older version) is compared with the preset it names, and so is one
+    // whose preset is gone: the baseline it brings is that preset's, not the
+    // default one's it names now.
+    if (! hasBaseline || replaced)
         takeBaselineFromNamedPreset ((int) index);
     clearDirtySuppression();
     judgeSlot ((int) index);

@@ -112,6 +112,41 @@ TEST_F (DirtyMarkWindow, ResetSlotCopiedOrPastedIntoTheActiveOneIsTracked)
     }
 }
 
+// B was copied from a preset whose file has gone since: copied or pasted
+// into A, it names the default preset (the one it named is gone), and it is
+// compared with that one, not with the preset that is gone.
+TEST_F (DirtyMarkWindow, SlotWhosePresetIsGoneCopiedOrPastedIsComparedWithTheDefault)
+{
+    NEEDS_DISPLAY();
+    for (const bool paste : { false, true })
+    {
+        SCOPED_TRACE (paste ? "copy state, paste state" : "copy B to A");
+        writeUserPreset ("User/Bright", 70.0f);
+        auto& e = open();
+        ShownEditor shown (e);
+        ASSERT_TRUE (e.loadPresetEntry ("User/Bright"));
+        chooseFromStateMenu (e.slotAButton, headerRow);
+        ASSERT_TRUE (e.loadPresetEntry ("Factory/Default"));
+        ASSERT_TRUE (userFile ("Bright").deleteFile());
+
+        if (paste)
+        {
+            chooseFromStateMenu (e.slotBButton, copyRow);
+            chooseFromStateMenu (e.slotAButton, pasteRow);
+        }
+        else
+        {
+            chooseFromStateMenu (e.slotBButton, headerRow);
+        }
+        ASSERT_TRUE (processor->isStateA.load());
+        EXPECT_NEAR (real (ParamIds::tubeMix), 70.0f, 0.01f);
+        expectDisplay (" Default * ");
+
+        setReal (ParamIds::tubeMix, 0.0f);   // Default's own value
+        expectDisplay (" Default ");
+    }
+}
+
 // The window was open before the host's first preparation, which filled B
 // with A's edited settings: switching to B shows B as changed at once.
 TEST_F (DirtyMarkWindow, SwitchToASlotFilledAtTheFirstPreparation)

@@ -165,6 +165,47 @@ namespace
         }
     }
 
+    // A project whose slot names a preset this machine does not have (deleted
+    // since, or made on another machine) reopens naming the default preset:
+    // the slot is then compared with the default preset, not with the one
+    // that is gone, active or not.
+    TEST (HostState, ASlotWhosePresetIsGoneIsComparedWithTheDefaultPreset)
+    {
+        for (const bool active : { true, false })
+        {
+            const auto* letter = active ? "A" : "B";
+            const auto tag = juce::String ("STATE_") + letter;
+            auto first = preparedInstance();
+            ASSERT_NE (first, nullptr);
+            auto saved = QorHost::pluginStateXml (*first);
+            ASSERT_NE (saved, nullptr);
+
+            // The slot was loaded from "User/Gone" (TUBE 30) and is unchanged.
+            const auto slot = saved->getChildByName (tag)->getAllSubText();
+            saved->getChildByName (tag)->deleteAllTextElements();
+            saved->getChildByName (tag)->addTextElement (editedSlot (slot, { { "tubeMix", "30.0" } }));
+            auto* ui = saved->getChildByName ("UI");
+            ui->setAttribute (juce::String ("preset") + letter, "User/Gone");
+            ui->setAttribute (juce::String ("dirty") + letter, "0");
+            ui->setAttribute (juce::String ("hasBaseline") + letter, "1");
+            ui->setAttribute (juce::String ("baseline") + letter + "01", "0.500000000,0.500000000,0.500000000,0.300000000,0.000000000,"
+                                                                         "0.500000000,1.000000000,1.000000000,0.000000000,1.000000000");
+
+            auto reopened = preparedInstance();
+            ASSERT_NE (reopened, nullptr);
+            QorHost::restorePluginStateXml (*reopened, *saved);
+            const auto dirty = juce::String ("dirty") + letter;
+            EXPECT_EQ (uiAttribute (*reopened, (juce::String ("preset") + letter).toRawUTF8()), "Factory/Default") << letter;
+            EXPECT_EQ (uiAttribute (*reopened, dirty.toRawUTF8()), "1") << letter;   // TUBE 30 is not Default's 0
+
+            if (active)
+            {
+                reopened->getParameters()[tubeMix]->setValueNotifyingHost (0.0f);   // Default's own value
+                EXPECT_EQ (uiAttribute (*reopened, dirty.toRawUTF8()), "0");
+            }
+        }
+    }
+
     TEST (HostState, ForeignRootChangesNothing)
     {
         auto plugin = preparedInstance();

@@ -192,13 +192,14 @@ namespace
         }
 
         Processor p;
-        p.setSlotMeta (0, "x", false, true, { 0.123456789f, 1.0f });
+        p.setSlotMeta (0, "Factory/Default", false, true, { 0.123456789f, 1.0f });
         EXPECT_TRUE (p.formatBaseline (0).startsWith ("0.123456791,1.000000000,0.000000000"));
     }
 
     // A host state is checked as strictly as the setters check their
     // arguments: the same name rules (trimmed, resolving to a preset file,
-    // not absurdly long) and baselines clamped to 0..1.
+    // not absurdly long) and baselines clamped to 0..1. A name that gives
+    // way to the default preset takes that preset's values as its baseline.
     TEST (HostState, RestoredNamesAndBaselinesFollowTheSetterRules)
     {
         Processor p;
@@ -209,10 +210,10 @@ namespace
         const auto longButResolving = juce::String::repeatedString ("/", 5000) + "User/Mine";
         ASSERT_TRUE (p.presetManager->findPresetFile (longButResolving).existsAsFile());
 
-        struct Case { juce::String given; juce::String stored; };
-        for (const auto& c : { Case { "  User/Mine ", "User/Mine" }, { "User/Gone", "Factory/Default" },
-                               { "", "Factory/Default" }, { "../../etc/passwd", "Factory/Default" },
-                               { longButResolving, "Factory/Default" } })
+        struct Case { juce::String given; juce::String stored; bool replaced; };
+        for (const auto& c : { Case { "  User/Mine ", "User/Mine", false }, { "User/Gone", "Factory/Default", true },
+                               { "", "Factory/Default", false }, { "../../etc/passwd", "Factory/Default", true },
+                               { longButResolving, "Factory/Default", true } })
         {
             p.setSlotMeta (1, c.given, false, false, {});
             EXPECT_EQ (p.getSlotPresetName (1), c.stored) << "setter: " << c.given.substring (0, 40);
@@ -229,7 +230,9 @@ namespace
 
             std::vector<float> baseline;
             p.getSlotBaseline (0, baseline);
-            EXPECT_EQ (baseline, (std::vector<float> { 1.0f, 0.0f, 0.25f, 0, 1.0f, 0, 0, 0, 0, 0 }));
+            const std::vector<float> defaultPreset { 0.5f, 0.5f, 0.5f, 0, 0, 0.5f, 1.0f, 1.0f, 0, 1.0f };
+            const std::vector<float> clamped { 1.0f, 0.0f, 0.25f, 0, 1.0f, 0, 0, 0, 0, 0 };
+            EXPECT_EQ (baseline, c.replaced ? defaultPreset : clamped) << c.given.substring (0, 40);
         }
         mine.deleteFile();
     }
