@@ -46,6 +46,21 @@ namespace
             settle();
         }
 
+        // B into A through B's state menu: "Copy B to A", or "Copy state"
+        // and then "Paste state" in A's menu.
+        void copyBIntoA (MorrowvaleQORAudioProcessorEditor& e, bool throughClipboard)
+        {
+            if (throughClipboard)
+            {
+                chooseFromStateMenu (e.slotBButton, copyRow);
+                chooseFromStateMenu (e.slotAButton, pasteRow);
+            }
+            else
+            {
+                chooseFromStateMenu (e.slotBButton, headerRow);
+            }
+        }
+
         static juce::Button& resetRow (KelDialog::KelStateMenu& m) { return m.resetButton; }
         static juce::Button& headerRow (KelDialog::KelStateMenu& m) { return m.headerButton; }
         static juce::Button& copyRow (KelDialog::KelStateMenu& m) { return m.copyButton; }
@@ -92,15 +107,7 @@ TEST_F (DirtyMarkWindow, ResetSlotCopiedOrPastedIntoTheActiveOneIsTracked)
         expectDisplay (" Bright ");
 
         chooseFromStateMenu (e.slotBButton, resetRow);
-        if (paste)
-        {
-            chooseFromStateMenu (e.slotBButton, copyRow);
-            chooseFromStateMenu (e.slotAButton, pasteRow);
-        }
-        else
-        {
-            chooseFromStateMenu (e.slotBButton, headerRow);
-        }
+        copyBIntoA (e, paste);
         ASSERT_TRUE (processor->isStateA.load());
         EXPECT_NEAR (real (ParamIds::tubeMix), 0.0f, 0.01f);
         expectDisplay (" Default ");
@@ -129,15 +136,7 @@ TEST_F (DirtyMarkWindow, SlotWhosePresetIsGoneCopiedOrPastedIsComparedWithTheDef
         ASSERT_TRUE (e.loadPresetEntry ("Factory/Default"));
         ASSERT_TRUE (userFile ("Bright").deleteFile());
 
-        if (paste)
-        {
-            chooseFromStateMenu (e.slotBButton, copyRow);
-            chooseFromStateMenu (e.slotAButton, pasteRow);
-        }
-        else
-        {
-            chooseFromStateMenu (e.slotBButton, headerRow);
-        }
+        copyBIntoA (e, paste);
         ASSERT_TRUE (processor->isStateA.load());
         EXPECT_NEAR (real (ParamIds::tubeMix), 70.0f, 0.01f);
         expectDisplay (" Default * ");
