@@ -45,6 +45,8 @@ void MorrowvaleQORAudioProcessorEditor::takePendingFlags()
 {
     if (anyFlagPending())
         handleAsyncUpdate();
+    if (! isClosing)
+        takeFlagsHeldBack();
 }
 
 void MorrowvaleQORAudioProcessorEditor::handleAsyncUpdate()
@@ -131,18 +133,26 @@ void MorrowvaleQORAudioProcessorEditor::syncSlotsFromProcessor()
     slotBButton.setHighlighted (! slotA);
 
     // Inside the ignore window after a slot switch or preset load the dirty
-    // mirrors stay as they are, as they do for single parameter changes.
+    // mirrors stay as they are, as they do for single parameter changes;
+    // they are taken over once the window has passed.
     const auto takeDirty = ! isIgnoringDirtyChanges();
     for (size_t slot = 0; slot < 2; ++slot)
     {
-        auto& mirror = slotMirror[slot];
-        mirror.name = audioProcessor.getSlotPresetName ((int) slot);
-        mirror.hasBaseline.store (audioProcessor.slotHasBaseline[slot].load());
-        for (size_t i = 0; i < mirror.baselines.size(); ++i)
-            mirror.baselines[i] = audioProcessor.slotBaseline[slot][i].load();
-        if (takeDirty)
-            mirror.dirty.store (audioProcessor.slotDirty[slot].load());
+        slotMirror[slot].name = audioProcessor.getSlotPresetName ((int) slot);
+        takeSlotFlags (slot, takeDirty);
     }
+    updatePresetDisplay();
+}
+
+// What the ignore window held back reaches the display once it has passed:
+// the processor's flags, whatever changed in between.
+void MorrowvaleQORAudioProcessorEditor::takeFlagsHeldBack()
+{
+    if (! dirtyHeldBack.load() || isIgnoringDirtyChanges() || ! dirtyHeldBack.exchange (false))
+        return;
+
+    for (size_t slot = 0; slot < 2; ++slot)
+        slotMirror[slot].dirty.store (audioProcessor.slotDirty[slot].load());
     updatePresetDisplay();
 }
 

@@ -449,6 +449,9 @@ bool MorrowvaleQORAudioProcessorEditor::loadPresetEntry (const juce::String& ref
 
 juce::uint32 MorrowvaleQORAudioProcessorEditor::ignoreDirtyChangesFor (int milliseconds)
 {
+    // Whatever the window lets pass meanwhile, the display reads the
+    // processor's flags again when it ends.
+    dirtyHeldBack.store (true);
     const auto span = (juce::uint32) std::max (milliseconds, 1);
     const auto now = juce::Time::getMillisecondCounter();
     const auto target = now + span;

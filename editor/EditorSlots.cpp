@@ -8,18 +8,15 @@
 //==============================================================================
 // A/B slot mirrors.
 
+// The processor keeps every slot's baseline and flag; the window only takes
+// them over, whatever it held before. A baseline is never taken from what
+// is live here: for the slot that is not active, that is the other slot's.
 void MorrowvaleQORAudioProcessorEditor::refreshSlotState (int slot)
 {
     if (slot < 0 || slot > 1)
         return;
 
     auto& mirror = slotMirror[(size_t) slot];
-    if (mirror.hasBaseline.load())
-    {
-        updatePresetDisplay();
-        return;
-    }
-
     if (mirror.name.trim().isEmpty())
     {
         if (! presetListBuilt)
@@ -30,26 +27,27 @@ void MorrowvaleQORAudioProcessorEditor::refreshSlotState (int slot)
         audioProcessor.setSlotPresetName (slot, mirror.name);
     }
 
-    if (! audioProcessor.slotHasBaseline[(size_t) slot].load())
-        audioProcessor.captureBaseline (slot);
-
-    for (size_t i = 0; i < mirror.baselines.size(); ++i)
-        mirror.baselines[i] = audioProcessor.slotBaseline[(size_t) slot][i].load();
-    mirror.dirty.store (audioProcessor.slotDirty[(size_t) slot].load());
-    mirror.hasBaseline.store (audioProcessor.slotHasBaseline[(size_t) slot].load());
+    audioProcessor.ensureBaseline (slot);
+    takeSlotFlags ((size_t) slot, true);
     updatePresetDisplay();
 }
 
 void MorrowvaleQORAudioProcessorEditor::syncSlotFromProcessor (int slot)
 {
     const auto index = (size_t) juce::jlimit (0, 1, slot);
-    auto& mirror = slotMirror[index];
-    mirror.name = audioProcessor.getSlotPresetName ((int) index);
-    mirror.dirty.store (audioProcessor.slotDirty[index].load());
-    mirror.hasBaseline.store (audioProcessor.slotHasBaseline[index].load());
-    for (size_t i = 0; i < mirror.baselines.size(); ++i)
-        mirror.baselines[i] = audioProcessor.slotBaseline[index][i].load();
+    slotMirror[index].name = audioProcessor.getSlotPresetName ((int) index);
+    takeSlotFlags (index, true);
     updatePresetDisplay();
+}
+
+void MorrowvaleQORAudioProcessorEditor::takeSlotFlags (size_t slot, bool withDirty)
+{
+    auto& mirror = slotMirror[slot];
+    if (withDirty)
+        mirror.dirty.store (audioProcessor.slotDirty[slot].load());
+    mirror.hasBaseline.store (audioProcessor.slotHasBaseline[slot].load());
+    for (size_t i = 0; i < mirror.baselines.size(); ++i)
+        mirror.baselines[i] = audioProcessor.slotBaseline[slot][i].load();
 }
 
 //==============================================================================

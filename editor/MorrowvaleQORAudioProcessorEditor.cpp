@@ -109,15 +109,6 @@ MorrowvaleQORAudioProcessorEditor::MorrowvaleQORAudioProcessorEditor (Morrowvale
     for (size_t i = 0; i < trackedIds.size(); ++i)
         trackedIndex[trackedIds[i]] = (int) i;
 
-    for (size_t slot = 0; slot < 2; ++slot)
-    {
-        auto& mirror = slotMirror[slot];
-        mirror.hasBaseline.store (audioProcessor.slotHasBaseline[slot].load());
-        for (size_t i = 0; i < mirror.baselines.size(); ++i)
-            mirror.baselines[i] = audioProcessor.slotBaseline[slot][i].load();
-        mirror.dirty.store (audioProcessor.slotDirty[slot].load());
-    }
-
     refreshSlotState (0);
     refreshSlotState (1);
 

@@ -126,6 +126,10 @@ public:
     void refreshSlotState (int slot);
     void syncSlotFromProcessor (int slot);
     void syncSlotsFromProcessor();
+    // The processor's baseline and has-baseline flag of a slot, and its
+    // dirty flag when asked, into the window's copy.
+    void takeSlotFlags (size_t slot, bool withDirty);
+    void takeFlagsHeldBack();
     void switchToSlot (int slot);   // the user's switch: does nothing while a dialog is open
     void flashStateCopy (int slot);
     void showStateMenu (int slot, juce::Component& button);
@@ -206,6 +210,9 @@ public:
     std::vector<juce::String> trackedIds;
     std::unordered_map<juce::String, int> trackedIndex;
     std::atomic<juce::uint32> dirtyIgnoreUntil { 0 };
+    // Set when the ignore window opens; the poll takes the processor's
+    // flags over once the window has passed.
+    std::atomic<bool> dirtyHeldBack { false };
 
     MorrowvaleQORAudioProcessor& audioProcessor;
     KelKnobLookAndFeel knobLookAndFeel;

@@ -25,13 +25,6 @@ MorrowvaleQORAudioProcessor::MorrowvaleQORAudioProcessor()
 
     setSlotPresetName (0, defaultPresetReference());
     setSlotPresetName (1, defaultPresetReference());
-    for (int slot = 0; slot < 2; ++slot)
-    {
-        slotHasBaseline[(size_t) slot] = false;
-        slotDirty[(size_t) slot] = false;
-        for (auto& value : slotBaseline[(size_t) slot])
-            value.store (0.0f);
-    }
 
     for (size_t i = 0; i < rawParameterValues.size(); ++i)
         rawParameterValues[i] = valueTreeState.getRawParameterValue (ParamIds::hostOrder[i]);
@@ -39,14 +32,17 @@ MorrowvaleQORAudioProcessor::MorrowvaleQORAudioProcessor()
     for (size_t i = 0; i < trackedParameterIds.size(); ++i)
         trackedParameterIds[i] = ParamIds::tracked[i];
 
-    // The default preset is loaded before any listener is registered, so it
-    // causes no dirty tracking.
+    // Both slots name the default preset, whose values are the live ones
+    // now: they are the baseline of both, clean. The default preset is
+    // loaded before any listener is registered, so it causes no dirty
+    // tracking.
     for (size_t i = 0; i < trackedParameterIds.size(); ++i)
-    {
         trackedParameters[i] = valueTreeState.getParameter (trackedParameterIds[i]);
-        if (trackedParameters[i] != nullptr)
-            trackedParameters[i]->addListener (this);
-    }
+    captureBaseline (0);
+    captureBaseline (1);
+    for (auto* parameter : trackedParameters)
+        if (parameter != nullptr)
+            parameter->addListener (this);
 
     for (auto& level : meterLevelDb)
         level.store (-100.0f);

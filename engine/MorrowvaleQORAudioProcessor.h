@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class PresetManager;
@@ -111,7 +112,31 @@ public:
     // Dirty tracking against the active slot's baseline.
     void updateDirtyFlag (int slot);
     void captureBaseline (int slot);
+    // Gives a slot without a baseline the one takeBaselineFromNamedPreset makes.
     void ensureBaseline (int slot);
+
+    // A slot's baseline is the preset it names: from the moment a slot names
+    // a preset it is compared with that preset's values, never with whatever
+    // happens to be live. Message thread and host threads only (these read
+    // files and decode blobs), never the audio thread.
+    // The ten tracked values, normalised, that a source names; an empty entry
+    // is a parameter it does not name.
+    using TrackedValues = std::array<std::optional<float>, ParamIds::numTracked>;
+    TrackedValues trackedValuesIn (const juce::ValueTree& tree) const;
+    // The values of the preset a reference names, as loading it would apply
+    // them; nothing when it resolves to no file or the file does not load.
+    TrackedValues presetValues (const juce::String& reference) const;
+    // The slot's own settings: the live ones for the active slot, its blob's
+    // for the other.
+    TrackedValues slotValues (int slot);
+    // The baseline becomes the named preset's values where its file gives
+    // them, else the slot's own settings (which loading that preset over
+    // them would leave), else the parameter's default. The flag is not judged.
+    void takeBaselineFromNamedPreset (int slot);
+    // Sets the slot's flag from its own settings against its baseline: the
+    // live ones for the active slot; the blob's for the other (kept as it is
+    // when the blob gives no values).
+    void judgeSlot (int slot);
     float snapForCompare (const juce::String& id, float normalised) const;
     juce::String compareText (const juce::String& id, double realValue) const;
     // compareText as a number, built without a string: for a real value that
@@ -163,7 +188,8 @@ private:
     static constexpr int maxSlotNameLength = 1024;
     // The name a slot may hold for `name`, by the rules of setSlotMeta: trimmed,
     // naming an existing preset file, else the default reference, else "Default".
-    juce::String checkedSlotName (const juce::String& name) const;
+    // `replaced` becomes true when that is not the preset `name` names.
+    juce::String checkedSlotName (const juce::String& name, bool& replaced) const;
     static float checkedBaselineValue (float value);
 
     SlotBlob slotBlobPointer (size_t index) const;
@@ -181,6 +207,8 @@ private:
     static constexpr int uiPollIntervalMs = 30;
     // Slot arguments are clamped: below 0 means A, above 1 means B.
     static size_t slotIndex (int slot) { return (size_t) juce::jlimit (0, 1, slot); }
+    // True when a tracked value reads as the slot's baseline value does.
+    bool readsAsBaseline (size_t slot, size_t tracked, float normalised) const;
     void switchToSlot (int target);
     bool presetReferenceExists (const juce::String& reference) const;
 

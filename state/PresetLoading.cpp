@@ -41,25 +41,25 @@ namespace
     }
 }
 
-bool PresetManager::loadPresetFile (const juce::File& file, const juce::String& keptParameterId)
+juce::ValueTree PresetManager::readPresetFile (const juce::File& file) const
 {
     if (! file.existsAsFile())
-        return false;
+        return {};
 
     const auto xml = SafeXml::fromFile (file);
     if (xml == nullptr)
-        return false;
+        return {};
 
     auto loaded = juce::ValueTree::fromXml (*xml);
     if (! loaded.isValid())
-        return false;
+        return {};
 
     const auto liveType = valueTreeState.state.getType();
     if (loaded.getType() != liveType)
     {
         // A foreign root is trusted only inside the preset folders.
         if (! liesInPresetFolders (file))
-            return false;
+            return {};
 
         juce::ValueTree rerooted (liveType);
         rerooted.copyPropertiesAndChildrenFrom (loaded, nullptr);
@@ -71,6 +71,14 @@ bool PresetManager::loadPresetFile (const juce::File& file, const juce::String& 
     // Dropped before anything is applied, so that both paths read them alike
     // and neither can hand a parameter NaN or infinity.
     removeValuesWithoutANumber (loaded);
+    return loaded;
+}
+
+bool PresetManager::loadPresetFile (const juce::File& file, const juce::String& keptParameterId)
+{
+    auto loaded = readPresetFile (file);
+    if (! loaded.isValid())
+        return false;
 
     if (! applyParamValues (loaded, keptParameterId))
     {

@@ -59,6 +59,9 @@ public:
     // by `keptParameterId` keeps its live value whatever the file holds, and
     // is never written, so the host sees no change of it at all.
     bool loadPresetFile (const juce::File& file, const juce::String& keptParameterId = {});
+    // The file's parameter tree as loadPresetFile applies it; an invalid
+    // tree when the file does not load.
+    juce::ValueTree readPresetFile (const juce::File& file) const;
     static void collectParamNodes (const juce::ValueTree& tree, juce::Array<juce::ValueTree>& nodes);
     bool applyParamValues (const juce::ValueTree& tree, const juce::String& keptParameterId = {});
     juce::File userPresetFile (const juce::String& name) const;

@@ -1,6 +1,8 @@
 #include "engine/CutFilterRanges.h"
 #include "engine/MorrowvaleQORAudioProcessor.h"
 #include "state/MillisecondCounter.h"
+#include "state/PresetManager.h"
+#include "state/SlotTree.h"
 
 #include <cmath>
 #include <limits>
@@ -91,17 +93,40 @@ void MorrowvaleQORAudioProcessor::updateDirtyFlag (int slot)
 
     bool dirty = false;
     for (size_t i = 0; i < trackedParameters.size() && ! dirty; ++i)
-    {
-        auto* parameter = trackedParameters[i];
-        if (parameter == nullptr)
-            continue;
-        const auto& id = trackedParameterIds[i];
-        const auto current = snapForCompare (id, parameter->getValue());
-        const auto base = snapForCompare (id, slotBaseline[index][i].load());
-        dirty = ! valuesEqualAsText (id, current, base);
-    }
+        if (auto* parameter = trackedParameters[i])
+            dirty = ! readsAsBaseline (index, i, parameter->getValue());
 
     if (slotDirty[index].exchange (dirty) != dirty)
+        requestUiUpdate();
+}
+
+bool MorrowvaleQORAudioProcessor::readsAsBaseline (size_t slot, size_t tracked, float normalised) const
+{
+    const auto& id = trackedParameterIds[tracked];
+    return valuesEqualAsText (id, snapForCompare (id, normalised), snapForCompare (id, slotBaseline[slot][tracked].load()));
+}
+
+void MorrowvaleQORAudioProcessor::judgeSlot (int slot)
+{
+    const auto index = slotIndex (slot);
+    if ((int) index == activeSlot() || ! slotHasBaseline[index].load())
+    {
+        updateDirtyFlag (slot);
+        return;
+    }
+
+    const auto values = slotValues (slot);
+    bool named = false, dirty = false;
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        if (values[i].has_value())
+        {
+            named = true;
+            dirty = dirty || ! readsAsBaseline (index, i, *values[i]);
+        }
+    }
+
+    if (named && slotDirty[index].exchange (dirty) != dirty)
         requestUiUpdate();
 }
 
@@ -122,8 +147,75 @@ void MorrowvaleQORAudioProcessor::captureBaseline (int slot)
 
 void MorrowvaleQORAudioProcessor::ensureBaseline (int slot)
 {
+    const juce::ScopedLock operation (slotOperationLock);
     if (! slotHasBaseline[slotIndex (slot)].load())
-        captureBaseline (slot);
+        takeBaselineFromNamedPreset (slot);
+}
+
+// Read the way a preset load applies a file: every "PARAM" node, at any
+// depth, the last one of an id winning; a value that is not a finite number
+// names nothing.
+MorrowvaleQORAudioProcessor::TrackedValues MorrowvaleQORAudioProcessor::trackedValuesIn (const juce::ValueTree& tree) const
+{
+    TrackedValues values;
+    juce::Array<juce::ValueTree> nodes;
+    PresetManager::collectParamNodes (tree, nodes);
+    for (const auto& node : nodes)
+    {
+        const auto text = node["value"].toString().trim();
+        const auto value = (float) text.getDoubleValue();
+        if (text.isEmpty() || ! std::isfinite (value))
+            continue;
+
+        const auto id = node["id"].toString().trim();
+        for (size_t i = 0; i < trackedParameterIds.size(); ++i)
+            if (auto* parameter = trackedParameters[i]; parameter != nullptr && id == trackedParameterIds[i])
+                values[i] = juce::jlimit (0.0f, 1.0f, parameter->convertTo0to1 (value));
+    }
+    return values;
+}
+
+MorrowvaleQORAudioProcessor::TrackedValues MorrowvaleQORAudioProcessor::presetValues (const juce::String& reference) const
+{
+    if (presetManager == nullptr)
+        return {};
+    const auto tree = presetManager->readPresetFile (presetManager->findPresetFile (reference));
+    return tree.isValid() ? trackedValuesIn (tree) : TrackedValues {};
+}
+
+MorrowvaleQORAudioProcessor::TrackedValues MorrowvaleQORAudioProcessor::slotValues (int slot)
+{
+    const auto index = slotIndex (slot);
+    TrackedValues values;
+    if ((int) index == activeSlot())
+    {
+        for (size_t i = 0; i < trackedParameters.size(); ++i)
+            if (auto* parameter = trackedParameters[i])
+                values[i] = juce::jlimit (0.0f, 1.0f, parameter->getValue());
+        return values;
+    }
+
+    // As the blob would load: old cut-filter values mean OFF.
+    auto tree = SlotTree::treeFromBinary (*slotBlobPointer (index));
+    if (! tree.isValid())
+        return values;
+    SlotTree::applyFilterSentinelMigration (tree);
+    return trackedValuesIn (tree);
+}
+
+void MorrowvaleQORAudioProcessor::takeBaselineFromNamedPreset (int slot)
+{
+    const auto index = slotIndex (slot);
+    const auto preset = presetValues (getSlotPresetName ((int) index));
+    const auto own = slotValues ((int) index);
+
+    for (size_t i = 0; i < trackedParameters.size(); ++i)
+    {
+        auto* parameter = trackedParameters[i];
+        const auto fallback = parameter != nullptr ? parameter->getDefaultValue() : 0.0f;
+        slotBaseline[index][i].store (preset[i].value_or (own[i].value_or (fallback)));
+    }
+    slotHasBaseline[index].store (true);
 }
 
 double MorrowvaleQORAudioProcessor::snapToStep (double x, double step)

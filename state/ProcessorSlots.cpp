@@ -110,14 +110,16 @@ bool MorrowvaleQORAudioProcessor::presetReferenceExists (const juce::String& ref
     return presetManager != nullptr && presetManager->findPresetFile (reference).existsAsFile();
 }
 
-juce::String MorrowvaleQORAudioProcessor::checkedSlotName (const juce::String& name) const
+juce::String MorrowvaleQORAudioProcessor::checkedSlotName (const juce::String& name, bool& replaced) const
 {
     // A name longer than any reference is never looked up, however it is
     // padded: it is text a project or another window hands over.
-    const auto fallback = [this]
+    const auto fallback = [this, &replaced]
     {
+        replaced = true;
         return presetReferenceExists (defaultPresetReference()) ? defaultPresetReference() : juce::String ("Default");
     };
+    replaced = false;
     if (name.length() > maxSlotNameLength)
         return fallback();
 
@@ -135,12 +137,28 @@ float MorrowvaleQORAudioProcessor::checkedBaselineValue (float value)
 void MorrowvaleQORAudioProcessor::setSlotMeta (int slot, const juce::String& name, bool dirty, bool hasBaseline,
                                                const std::vector<float>& values)
 {
+    const juce::ScopedLock operation (slotOperationLock);
     const auto index = slotIndex (slot);
-    setSlotPresetName ((int) index, checkedSlotName (name));
+    bool replaced = false;
+    const auto checkedName = checkedSlotName (name, replaced);
+
+    // Judgements on other threads wait until the baseline is whole.
+    holdDirtyTrackingWhileSlotsChange();
+    setSlotPresetName ((int) index, checkedName);
     slotDirty[index].store (dirty);
     slotHasBaseline[index].store (hasBaseline);
     for (size_t i = 0; i < slotBaseline[index].size(); ++i)
         slotBaseline[index][i].store (checkedBaselineValue (i < values.size() ? values[i] : 0.0f));
+
+    // The slot names a preset from now on, so it is compared with one: a
+    // slot handed over without a baseline (reset and never made active in
+    // an older version) is compared with the preset it names, and so is one
+    // whose preset is gone: the baseline it brings is that preset's, not the
+    // default one's it names now.
+    if (! hasBaseline || replaced)
+        takeBaselineFromNamedPreset ((int) index);
+    clearDirtySuppression();
+    judgeSlot ((int) index);
     requestUiUpdate();
 }
 
@@ -187,13 +205,14 @@ bool MorrowvaleQORAudioProcessor::resetSlotToDefault (int slot)
     if (! SlotTree::stateToBinary (tree, blob) || ! storeBlobInSlot ((int) index, blob))
         return false;
 
-    if ((int) index == activeSlot())
-        captureBaseline ((int) index);
-    else
-        slotHasBaseline[index].store (false);
-
+    // Active or not, the slot now names the default preset and is compared
+    // with it.
+    holdDirtyTrackingWhileSlotsChange();
     setSlotPresetName ((int) index, defaultPresetReference());
+    takeBaselineFromNamedPreset ((int) index);
     slotDirty[index].store (false);
+    clearDirtySuppression();
+    judgeSlot ((int) index);
     requestUiUpdate();
     return true;
 }
@@ -240,6 +259,9 @@ void MorrowvaleQORAudioProcessor::fillEmptyInactiveSlotOnce()
         juce::MemoryBlock live;
         captureLiveStateInto (live);
         replaceSlotBlob (inactive, std::move (live));
+        // It keeps the preset it names, and with it its baseline: the
+        // settings it now holds are judged against that.
+        judgeSlot ((int) inactive);
     }
     stateRestored.store (true);
 }

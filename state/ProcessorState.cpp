@@ -96,10 +96,14 @@ void MorrowvaleQORAudioProcessor::setStateInformation (const void* data, int siz
 
     // Names and baselines from a host state pass the same checks as those
     // given to setSlotMeta: the state may come from anywhere.
+    bool nameReplaced[2] { false, false };
     if (auto* ui = xml->getChildByName ("UI"))
     {
-        setSlotPresetName (0, checkedSlotName (ui->getStringAttribute ("presetA", defaultPresetReference())));
-        setSlotPresetName (1, checkedSlotName (ui->getStringAttribute ("presetB", defaultPresetReference())));
+        for (size_t i = 0; i < 2; ++i)
+        {
+            const auto saved = ui->getStringAttribute (juce::String ("preset") + slotLetters[i], defaultPresetReference());
+            setSlotPresetName ((int) i, checkedSlotName (saved, nameReplaced[i]));
+        }
         for (size_t i = 0; i < 2; ++i)
         {
             slotDirty[i].store (ui->getIntAttribute (juce::String ("dirty") + slotLetters[i], 0) != 0);
@@ -115,8 +119,21 @@ void MorrowvaleQORAudioProcessor::setStateInformation (const void* data, int siz
     if (! active->isEmpty())
         loadBlobKeepingBypass (*active);
 
-    ensureBaseline (activeSlot());
-    updateDirtyFlag (activeSlot());
+    // A slot saved without a baseline (older versions took none until the
+    // window had been opened) is compared with the preset it names, not
+    // with what it held when saved, and its saved flag, judged against
+    // nothing, gives way; so is a slot whose preset is gone, which names the
+    // default preset now. A slot saved with a baseline of the preset it
+    // still names keeps its flag; the active slot's is judged again against
+    // the live settings.
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        const auto baselineFromPreset = ! slotHasBaseline[(size_t) slot].load() || nameReplaced[slot];
+        if (baselineFromPreset)
+            takeBaselineFromNamedPreset (slot);
+        if (baselineFromPreset || slot == activeSlot())
+            judgeSlot (slot);
+    }
     clearDirtySuppression();
 
     if (auto* bypass = valueTreeState.getParameter (ParamIds::bypassOn))

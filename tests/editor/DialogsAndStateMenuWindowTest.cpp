@@ -1,4 +1,5 @@
 #include "tests/editor/PresetFlowFixture.h"
+#include "tests/editor/WindowTestSupport.h"
 #include "tests/ui/DialogTestSupport.h"
 
 // The save and delete dialogs and the state menu in a real window, driven by
@@ -8,26 +9,8 @@
 
 namespace
 {
-    struct ShownEditor
-    {
-        explicit ShownEditor (juce::Component& c) : window (c)
-        {
-            window.setTopLeftPosition (40, 40);
-            window.addToDesktop (0);
-            window.setVisible (true);
-            QorUiTest::pumpUntil ([&] { return window.isShowing() && window.getPeer() != nullptr; });
-            window.toFront (true);
-            window.getPeer()->grabFocus();
-            QorUiTest::pumpUntil ([&] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); });
-        }
-        ~ShownEditor()
-        {
-            if (alive != nullptr)
-                alive->removeFromDesktop();
-        }
-        juce::Component& window;
-        juce::Component::SafePointer<juce::Component> alive { &window };
-    };
+    using QorWindowTest::ShownEditor;
+    using QorWindowTest::rightClick;
 
     void type (juce::Component& window, const juce::String& text)
     {
@@ -36,18 +19,6 @@ namespace
     }
 
     const juce::KeyPress returnKey (juce::KeyPress::returnKey), escapeKey (juce::KeyPress::escapeKey);
-
-    void rightClick (juce::Component& target)
-    {
-        auto* peer = target.getPeer();
-        const auto pos = DialogTest::peerPosition (target, target.getLocalBounds().getCentre());
-        const auto time = juce::Time::currentTimeMillis();
-        const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
-        peer->handleMouseEvent (mouse, pos, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier),
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
-        peer->handleMouseEvent (mouse, pos, {}, juce::MouseInputSource::defaultPressure,
-                                juce::MouseInputSource::defaultOrientation, time + 20);
-    }
 }
 
 #define NEEDS_DISPLAY() \

@@ -244,9 +244,6 @@ TEST_F (EditorFixture, DisplayFollowsTheDirtyFlag)
 {
     auto& e = open();
     ASSERT_EQ (e.presetDisplay.getButtonText(), " Default ");
-    // Opening captured the slot's baseline, which holds dirty tracking back
-    // for a moment; a user's first move comes later than that.
-    processor->clearDirtySuppression();
 
     setReal (ParamIds::bypassOn, 1.0f);
     settle();

@@ -8,6 +8,7 @@
 // never the slot's.
 TEST_F (PresetFlowFixture, SwitchBringsTheOtherSlotAndKeepsBypass)
 {
+    processor->prepareToPlay (48000.0, 512);   // B holds the starting settings
     writeUserPreset ("User/Bright", 70.0f);
     auto& e = open();
     e.loadPresetEntry ("User/Bright");

@@ -22,6 +22,43 @@ namespace QorWindowTest
         juce::Component& component;
     };
 
+    // The window on the desktop, in front and holding the system's keyboard
+    // focus, as a user's click on it would leave it; taken off the desktop
+    // at the end unless it is gone by then.
+    struct ShownEditor
+    {
+        explicit ShownEditor (juce::Component& c) : window (c)
+        {
+            window.setTopLeftPosition (40, 40);
+            window.addToDesktop (0);
+            window.setVisible (true);
+            QorUiTest::pumpUntil ([&] { return window.isShowing() && window.getPeer() != nullptr; });
+            window.toFront (true);
+            window.getPeer()->grabFocus();
+            QorUiTest::pumpUntil ([&] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); });
+        }
+        ~ShownEditor()
+        {
+            if (alive != nullptr)
+                alive->removeFromDesktop();
+        }
+        juce::Component& window;
+        juce::Component::SafePointer<juce::Component> alive { &window };
+    };
+
+    // A right click on the middle of a component, through its window's peer.
+    inline void rightClick (juce::Component& target)
+    {
+        auto* peer = target.getPeer();
+        const auto pos = peer->getComponent().getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat();
+        const auto time = juce::Time::currentTimeMillis();
+        const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
+        peer->handleMouseEvent (mouse, pos, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier),
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+        peer->handleMouseEvent (mouse, pos, {}, juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation, time + 20);
+    }
+
     // A left click through the window's peer, as the system delivers it.
     inline void click (juce::Component& window, juce::Point<int> at)
     {

@@ -3,6 +3,7 @@
 #include "tests/host/HostFixture.h"
 
 #include <limits>
+#include <map>
 
 namespace
 {
@@ -63,6 +64,7 @@ namespace
         auto* ui = saved->getChildByName ("UI");
         ui->setAttribute ("presetA", "Factory/Guitars Warm Tone");   // names must resolve to an installed preset
         ui->setAttribute ("presetB", "Factory/Default");
+        ui->setAttribute ("dirtyB", "1");   // B holds other settings than Default's
         ui->setAttribute ("dirtyA", "1");
         ui->setAttribute ("hasBaselineA", "1");
         ui->setAttribute ("baselineA01", "0.500000000,0.500000000,0.500000000,0.250000000,0.000000000,"
@@ -88,12 +90,120 @@ namespace
         auto* uiAgain = again->getChildByName ("UI");
         ASSERT_NE (uiAgain, nullptr);
         for (int i = 0; i < ui->getNumAttributes(); ++i)
+            EXPECT_EQ (uiAgain->getStringAttribute (ui->getAttributeName (i)), ui->getAttributeValue (i)) << ui->getAttributeName (i);
+    }
+
+    juce::String uiAttribute (juce::AudioPluginInstance& plugin, const char* name)
+    {
+        const auto state = QorHost::pluginStateXml (plugin);
+        auto* ui = state != nullptr ? state->getChildByName ("UI") : nullptr;
+        return ui != nullptr ? ui->getStringAttribute (name) : juce::String ("(no state)");
+    }
+
+    struct NamedPresetCase
+    {
+        const char* what;
+        const char* presetA;                          // null: as saved
+        std::map<juce::String, juce::String> slotA;   // slot A's values changed in the saved state
+        bool withoutBaseline;                         // as versions that saved no baseline wrote it
+        float presetTube;                             // the named preset's TUBE, normalised
+    };
+
+    // The "*" means "differs from the preset the slot names". A host moving
+    // a knob with the window closed marks the slot, the project keeps the
+    // mark, and moving back to the preset's value clears it, also in a
+    // project saved without a baseline: the baseline is then the named
+    // preset's own values, not whatever the project held.
+    TEST (HostState, TheDirtyMarkComparesWithTheNamedPresetWithTheWindowClosed)
+    {
+        const std::map<juce::String, juce::String> warmToneWithTube40 {
+            { "toneTilt", "39.64999771118164" }, { "tapeMix", "10.0" }, { "tubeMix", "40.0" },
+            { "outLowCutFreq", "50.47890090942383" }, { "outHighCutFreq", "8000.00146484375" } };
+        const NamedPresetCase cases[] = {
+            { "saved by this version", nullptr, {}, false, 0.0f },
+            { "saved without a baseline", nullptr, {}, true, 0.0f },
+            { "naming another preset, saved without a baseline", "Factory/Guitars Warm Tone", warmToneWithTube40, true, 0.1f },
+        };
+
+        for (const auto& c : cases)
         {
-            const auto name = ui->getAttributeName (i);
-            if (name != "hasBaselineB" && name != "baselineB01") // B gains a baseline when it becomes active
-                EXPECT_EQ (uiAgain->getStringAttribute (name), ui->getAttributeValue (i)) << name;
+            auto first = preparedInstance();
+            ASSERT_NE (first, nullptr);
+            first->getParameters()[tubeMix]->setValueNotifyingHost (0.4f);   // TUBE 0 -> 40, no window open
+            EXPECT_EQ (uiAttribute (*first, "dirtyA"), "1") << c.what;
+            EXPECT_EQ (uiAttribute (*first, "hasBaselineA"), "1") << c.what;
+            EXPECT_EQ (uiAttribute (*first, "dirtyB"), "0") << c.what;   // B still holds Default's values
+
+            auto saved = QorHost::pluginStateXml (*first);
+            ASSERT_NE (saved, nullptr);
+            auto* ui = saved->getChildByName ("UI");
+            if (c.presetA != nullptr)
+                ui->setAttribute ("presetA", c.presetA);
+            if (! c.slotA.empty())
+            {
+                const auto slotA = saved->getChildByName ("STATE_A")->getAllSubText();
+                saved->getChildByName ("STATE_A")->deleteAllTextElements();
+                saved->getChildByName ("STATE_A")->addTextElement (editedSlot (slotA, c.slotA));
+            }
+            if (c.withoutBaseline)
+            {
+                for (auto* flag : { "dirtyA", "dirtyB", "hasBaselineA", "hasBaselineB" })
+                    ui->setAttribute (flag, "0");
+                for (auto* values : { "baselineA01", "baselineB01" })
+                    ui->removeAttribute (values);
+            }
+
+            auto reopened = preparedInstance();
+            ASSERT_NE (reopened, nullptr);
+            QorHost::restorePluginStateXml (*reopened, *saved);
+            EXPECT_EQ (uiAttribute (*reopened, "dirtyA"), "1") << c.what;
+            EXPECT_EQ (uiAttribute (*reopened, "hasBaselineA"), "1") << c.what;
+
+            reopened->getParameters()[tubeMix]->setValueNotifyingHost (c.presetTube);   // back to the preset's own value
+            EXPECT_EQ (uiAttribute (*reopened, "dirtyA"), "0") << c.what;
+            EXPECT_EQ (uiAttribute (*reopened, "dirtyB"), "0") << c.what;
         }
-        EXPECT_EQ (uiAgain->getStringAttribute ("hasBaselineB"), "1");
+    }
+
+    // A project whose slot names a preset this machine does not have (deleted
+    // since, or made on another machine) reopens naming the default preset:
+    // the slot is then compared with the default preset, not with the one
+    // that is gone, active or not.
+    TEST (HostState, ASlotWhosePresetIsGoneIsComparedWithTheDefaultPreset)
+    {
+        for (const bool active : { true, false })
+        {
+            const auto* letter = active ? "A" : "B";
+            const auto tag = juce::String ("STATE_") + letter;
+            auto first = preparedInstance();
+            ASSERT_NE (first, nullptr);
+            auto saved = QorHost::pluginStateXml (*first);
+            ASSERT_NE (saved, nullptr);
+
+            // The slot was loaded from "User/Gone" (TUBE 30) and is unchanged.
+            const auto slot = saved->getChildByName (tag)->getAllSubText();
+            saved->getChildByName (tag)->deleteAllTextElements();
+            saved->getChildByName (tag)->addTextElement (editedSlot (slot, { { "tubeMix", "30.0" } }));
+            auto* ui = saved->getChildByName ("UI");
+            ui->setAttribute (juce::String ("preset") + letter, "User/Gone");
+            ui->setAttribute (juce::String ("dirty") + letter, "0");
+            ui->setAttribute (juce::String ("hasBaseline") + letter, "1");
+            ui->setAttribute (juce::String ("baseline") + letter + "01", "0.500000000,0.500000000,0.500000000,0.300000000,0.000000000,"
+                                                                         "0.500000000,1.000000000,1.000000000,0.000000000,1.000000000");
+
+            auto reopened = preparedInstance();
+            ASSERT_NE (reopened, nullptr);
+            QorHost::restorePluginStateXml (*reopened, *saved);
+            const auto dirty = juce::String ("dirty") + letter;
+            EXPECT_EQ (uiAttribute (*reopened, (juce::String ("preset") + letter).toRawUTF8()), "Factory/Default") << letter;
+            EXPECT_EQ (uiAttribute (*reopened, dirty.toRawUTF8()), "1") << letter;   // TUBE 30 is not Default's 0
+
+            if (active)
+            {
+                reopened->getParameters()[tubeMix]->setValueNotifyingHost (0.0f);   // Default's own value
+                EXPECT_EQ (uiAttribute (*reopened, dirty.toRawUTF8()), "0");
+            }
+        }
     }
 
     TEST (HostState, ForeignRootChangesNothing)

@@ -60,9 +60,19 @@ namespace
         EXPECT_EQ (changes.count, 2);
     }
 
-    TEST (DirtyTracking, NoBaselineNoDirtyAndBypassNeverCounts)
+    // A new instance compares with the default preset its slots name from
+    // the start, window or not. A slot without a baseline is never dirty,
+    // and bypass never counts.
+    TEST (DirtyTracking, TrackedFromConstructionNeverWithoutABaselineNorForBypass)
     {
         Processor p;
+        setReal (p, "tubeMix", 90.0f);
+        EXPECT_TRUE (p.slotDirty[0].load());
+        setReal (p, "tubeMix", 0.0f);
+        EXPECT_FALSE (p.slotDirty[0].load());
+
+        p.slotHasBaseline[0].store (false);
+        p.notifyPending.store (false);
         setReal (p, "tubeMix", 90.0f);
         EXPECT_FALSE (p.slotDirty[0].load());
         EXPECT_FALSE (p.notifyPending.load());

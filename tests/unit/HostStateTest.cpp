@@ -115,9 +115,13 @@ namespace
                                                "hasBaselineB", "baselineA01", "baselineB01" };
         for (int i = 0; i < uiAttributes.size(); ++i)
             EXPECT_EQ (ui->getAttributeName (i), uiAttributes[i]);
-        EXPECT_EQ (ui->getStringAttribute ("baselineA01"),
-                   "0.000000000,0.000000000,0.000000000,0.000000000,0.000000000,"
-                   "0.000000000,0.000000000,0.000000000,0.000000000,0.000000000");
+        // Both slots name the default preset from the start and hold its values.
+        for (auto* values : { "baselineA01", "baselineB01" })
+            EXPECT_EQ (ui->getStringAttribute (values),
+                       "0.500000000,0.500000000,0.500000000,0.000000000,0.000000000,"
+                       "0.500000000,1.000000000,1.000000000,0.000000000,1.000000000") << values;
+        for (auto* flag : { "hasBaselineA", "hasBaselineB" })
+            EXPECT_EQ (ui->getStringAttribute (flag), "1") << flag;
     }
 
     struct ActiveCase { const char* value; bool stateA; };
@@ -188,13 +192,14 @@ namespace
         }
 
         Processor p;
-        p.setSlotMeta (0, "x", false, true, { 0.123456789f, 1.0f });
+        p.setSlotMeta (0, "Factory/Default", false, true, { 0.123456789f, 1.0f });
         EXPECT_TRUE (p.formatBaseline (0).startsWith ("0.123456791,1.000000000,0.000000000"));
     }
 
     // A host state is checked as strictly as the setters check their
     // arguments: the same name rules (trimmed, resolving to a preset file,
-    // not absurdly long) and baselines clamped to 0..1.
+    // not absurdly long) and baselines clamped to 0..1. A name that gives
+    // way to the default preset takes that preset's values as its baseline.
     TEST (HostState, RestoredNamesAndBaselinesFollowTheSetterRules)
     {
         Processor p;
@@ -205,10 +210,10 @@ namespace
         const auto longButResolving = juce::String::repeatedString ("/", 5000) + "User/Mine";
         ASSERT_TRUE (p.presetManager->findPresetFile (longButResolving).existsAsFile());
 
-        struct Case { juce::String given; juce::String stored; };
-        for (const auto& c : { Case { "  User/Mine ", "User/Mine" }, { "User/Gone", "Factory/Default" },
-                               { "", "Factory/Default" }, { "../../etc/passwd", "Factory/Default" },
-                               { longButResolving, "Factory/Default" } })
+        struct Case { juce::String given; juce::String stored; bool replaced; };
+        for (const auto& c : { Case { "  User/Mine ", "User/Mine", false }, { "User/Gone", "Factory/Default", true },
+                               { "", "Factory/Default", false }, { "../../etc/passwd", "Factory/Default", true },
+                               { longButResolving, "Factory/Default", true } })
         {
             p.setSlotMeta (1, c.given, false, false, {});
             EXPECT_EQ (p.getSlotPresetName (1), c.stored) << "setter: " << c.given.substring (0, 40);
@@ -225,9 +230,36 @@ namespace
 
             std::vector<float> baseline;
             p.getSlotBaseline (0, baseline);
-            EXPECT_EQ (baseline, (std::vector<float> { 1.0f, 0.0f, 0.25f, 0, 1.0f, 0, 0, 0, 0, 0 }));
+            const std::vector<float> defaultPreset { 0.5f, 0.5f, 0.5f, 0, 0, 0.5f, 1.0f, 1.0f, 0, 1.0f };
+            const std::vector<float> clamped { 1.0f, 0.0f, 0.25f, 0, 1.0f, 0, 0, 0, 0, 0 };
+            EXPECT_EQ (baseline, c.replaced ? defaultPreset : clamped) << c.given.substring (0, 40);
         }
         mine.deleteFile();
+    }
+
+    // The slot that is not active, saved without a baseline by an older
+    // version, is compared with the preset it names against the settings it
+    // holds, not with those settings themselves; its flag is kept when it
+    // came with a baseline.
+    TEST (HostState, InactiveSlotSavedWithoutABaselineIsComparedWithItsPreset)
+    {
+        for (const bool withBaseline : { false, true })
+        {
+            Processor p;
+            juce::XmlElement xml ("QORStateV3_RESET");
+            xml.createNewChildElement ("STATE_A")->addTextElement (slotText ({ { "tubeMix", 0.0f } }));
+            xml.createNewChildElement ("STATE_B")->addTextElement (slotText ({ { "tubeMix", 40.0f } }));
+            auto* ui = xml.createNewChildElement ("UI");
+            ui->setAttribute ("presetB", "Factory/Default");
+            ui->setAttribute ("dirtyB", 0);
+            ui->setAttribute ("hasBaselineB", withBaseline ? 1 : 0);
+            ui->setAttribute ("baselineB01", "0.5,0.5,0.5,0.4,0,0.5,1,1,0,1");
+            restoreXml (p, xml);
+
+            EXPECT_TRUE (p.slotHasBaseline[1].load());
+            EXPECT_EQ (p.slotDirty[1].load(), ! withBaseline) << withBaseline;
+            EXPECT_FLOAT_EQ (p.slotBaseline[1][3].load(), withBaseline ? 0.4f : 0.0f);   // tubeMix
+        }
     }
 
     struct MigrationCase { float lowCut; float highCut; bool withVersion; float expectLow; float expectHigh; };

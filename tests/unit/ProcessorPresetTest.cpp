@@ -41,7 +41,14 @@ namespace
         EXPECT_EQ (p.getSlotPresetName (0), "Factory/Default");
         EXPECT_EQ (p.getSlotPresetName (1), "Factory/Default");
         EXPECT_FALSE (p.slotDirty[0].load() || p.slotDirty[1].load());
-        EXPECT_FALSE (p.slotHasBaseline[0].load() || p.slotHasBaseline[1].load());
+
+        // Its values are both slots' baseline: the slots name it.
+        for (size_t slot : { 0u, 1u })
+        {
+            EXPECT_TRUE (p.slotHasBaseline[slot].load());
+            EXPECT_FLOAT_EQ (p.slotBaseline[slot][3].load(), 0.42f);   // tubeMix
+            EXPECT_FLOAT_EQ (p.slotBaseline[slot][6].load(), 0.0f);    // trafoOn
+        }
     }
 
     TEST (ProcessorPresets, WithoutTheDefaultPresetTheLayoutDefaultsStay)

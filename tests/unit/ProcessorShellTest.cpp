@@ -36,7 +36,7 @@ namespace
         EXPECT_TRUE (p.uiShortcutsEnabled.load());
         EXPECT_EQ (p.slotPresetName[0], "Factory/Default");
         EXPECT_EQ (p.slotPresetName[1], "Factory/Default");
-        EXPECT_FALSE (p.slotHasBaseline[0] || p.slotHasBaseline[1]);
+        EXPECT_TRUE (p.slotHasBaseline[0] && p.slotHasBaseline[1]);   // the default preset's values
         EXPECT_FALSE (p.slotDirty[0] || p.slotDirty[1]);
         EXPECT_EQ (p.getMeterLevelDb (0), -100.0f);
         EXPECT_EQ (p.getMeterLevelDb (1), -100.0f);

@@ -62,6 +62,8 @@ namespace
         EXPECT_EQ (changes.count, 0);
     }
 
+    // B takes over the live settings, and still names the default preset:
+    // it is compared with that, not with what it took over.
     TEST (SlotOperations, SwitchBeforePrepareFindsAnEmptySlot)
     {
         Processor p;
@@ -69,7 +71,7 @@ namespace
         p.switchToSlotB();
         EXPECT_EQ (real (p, "toneTilt"), 80.0f);
         EXPECT_TRUE (p.slotHasBaseline[1].load());
-        EXPECT_FALSE (p.slotDirty[1].load());
+        EXPECT_TRUE (p.slotDirty[1].load());
         EXPECT_NEAR (treeValue (slotTree (p, 0), "toneTilt"), 80.0f, 1.0e-4f);
     }
 
@@ -218,16 +220,23 @@ namespace
         p.prepareToPlay (48000.0, 512);
         setReal (p, "tubeMix", 25.0f);
         p.switchToSlotB();
+        setReal (p, "tapeMix", 30.0f);
         p.switchToSlotA();
-        ASSERT_TRUE (p.slotHasBaseline[1].load());
+        ASSERT_TRUE (p.slotDirty[1].load());
 
+        // The reset slot names the default preset and is compared with it
+        // at once, active or not.
         EXPECT_TRUE (p.resetSlotToDefault (1));
         EXPECT_EQ (real (p, "tubeMix"), 25.0f);
-        EXPECT_FALSE (p.slotHasBaseline[1].load());
+        EXPECT_EQ (p.getSlotPresetName (1), "Factory/Default");
+        EXPECT_TRUE (p.slotHasBaseline[1].load());
+        EXPECT_FALSE (p.slotDirty[1].load());
 
         p.switchToSlotB();
-        EXPECT_TRUE (p.slotHasBaseline[1].load());
         EXPECT_EQ (real (p, "tubeMix"), 0.0f);
+        EXPECT_FALSE (p.slotDirty[1].load());
+        setReal (p, "tubeMix", 40.0f);
+        EXPECT_TRUE (p.slotDirty[1].load());
     }
 
     TEST (SlotOperations, SetSlotMetaStoresFlagsAndClampedBaseline)
@@ -263,6 +272,41 @@ namespace
         p.setSlotMeta (0, "User/Gone", false, false, {});
         EXPECT_EQ (p.getSlotPresetName (0), "Default");
         userFile.deleteFile();
+    }
+
+    // A slot handed over without a baseline (by a clipboard or a project of
+    // an older version) is compared with the preset it names as its file
+    // holds it, whatever flag came with it; what the file does not name
+    // counts as the slot's own value. Active or not.
+    TEST (SlotOperations, ASlotWithoutABaselineIsComparedWithThePresetItNames)
+    {
+        Processor p;
+        p.prepareToPlay (48000.0, 512);
+        const auto file = p.presetManager->presetRoot.getChildFile ("User/Mine.kel");
+        ASSERT_TRUE (file.replaceWithText (R"(<QORParamsV3_RESET><PARAM id="tubeMix" value="30"/></QORParamsV3_RESET>)"));
+        const juce::ScopeGuard removeFile { [&file] { file.deleteFile(); } };
+
+        struct Case { int slot; float tube; bool dirty; };
+        for (auto c : { Case { 0, 30.0f, false }, { 0, 40.0f, true }, { 1, 30.0f, false }, { 1, 40.0f, true } })
+        {
+            EXPECT_TRUE (p.storeBlobInSlot (c.slot, stateBlob ({ { "tubeMix", c.tube }, { "toneTilt", 70.0f } })));
+            p.setSlotMeta (c.slot, "User/Mine", ! c.dirty, false, {});
+            EXPECT_TRUE (p.slotHasBaseline[(size_t) c.slot].load());
+            EXPECT_EQ (p.slotDirty[(size_t) c.slot].load(), c.dirty) << "slot " << c.slot << ", TUBE " << c.tube;
+        }
+    }
+
+    // The slot filled at the first preparation still names the default
+    // preset: it is marked when the settings it takes over differ from it.
+    TEST (SlotOperations, TheFirstFillJudgesTheSlotItFills)
+    {
+        for (float tube : { 0.0f, 40.0f })
+        {
+            Processor p;
+            setReal (p, "tubeMix", tube);
+            p.prepareToPlay (48000.0, 512);
+            EXPECT_EQ (p.slotDirty[1].load(), tube > 0.0f) << tube;
+        }
     }
 
     TEST (SlotOperations, FiveOperationsSendOneChangeMessage)
