@@ -149,23 +149,6 @@ namespace
         }
     }
 
-    // The quickest of a few restores: the least disturbed by whatever else
-    // the machine is doing.
-    double quickestRestoreMs (juce::AudioPluginInstance& plugin, const juce::XmlElement& state, int runs)
-    {
-        juce::MemoryBlock component;
-        juce::AudioProcessor::copyXmlToBinary (state, component);
-        const auto blob = QorHost::hostState (component);
-        auto quickest = std::numeric_limits<double>::max();
-        for (int i = 0; i < runs; ++i)
-        {
-            const auto start = juce::Time::getMillisecondCounterHiRes();
-            plugin.setStateInformation (blob.getData(), (int) blob.getSize());
-            quickest = std::min (quickest, juce::Time::getMillisecondCounterHiRes() - start);
-        }
-        return quickest;
-    }
-
     size_t slotBytes (const juce::XmlElement& slot)
     {
         juce::MemoryBlock blob;
@@ -201,7 +184,8 @@ namespace
             slot.setAttribute ("filterOffSentinelsVersion", 1);
             for (int i = 0; i < 34000; ++i)
             {
-                auto* row = slot.createNewChildElement (tag);
+                auto* row = new juce::XmlElement (tag);
+                slot.prependChildElement (row);   // appending walks the whole list
                 row->setAttribute ("id", shortId (i));
                 row->setAttribute ("value", "nan");
             }
@@ -214,9 +198,9 @@ namespace
         for (bool aActive : { true, false })
         {
             QorHost::restorePluginStateXml (*plugin, hostState (plain, plain, true));
-            const auto ordinaryMs = quickestRestoreMs (*plugin, aActive ? hostState (ordinaryRows, plain, true)
+            const auto ordinaryMs = QorHost::quickestRestoreMs (*plugin, aActive ? hostState (ordinaryRows, plain, true)
                                                                         : hostState (plain, ordinaryRows, false), 2);
-            const auto craftedMs = quickestRestoreMs (*plugin, aActive ? hostState (craftedRows, plain, true)
+            const auto craftedMs = QorHost::quickestRestoreMs (*plugin, aActive ? hostState (craftedRows, plain, true)
                                                                        : hostState (plain, craftedRows, false), 2);
             EXPECT_LT (craftedMs, 3.0 * ordinaryMs + 20.0) << (aActive ? "A" : "B") << " active: " << craftedMs
                                                            << " ms against " << ordinaryMs << " ms";
@@ -237,7 +221,8 @@ namespace
         slot.setAttribute ("filterOffSentinelsVersion", 1);
         for (int i = 0; i < 33500; ++i)
         {
-            auto* row = slot.createNewChildElement ("PARAM");
+            auto* row = new juce::XmlElement ("PARAM");
+            slot.prependChildElement (row);   // appending walks the whole list
             row->setAttribute ("id", "tubeMix");
             row->setAttribute ("value", "7");
         }

@@ -5,6 +5,8 @@
 #include "tests/support/ProcessorTestUtils.h"
 
 #include <cmath>
+#include <limits>
+#include <tuple>
 
 // The crafted trees of CraftedParameterTrees.h on the paths a host restore
 // does not take: a slot stored into B and switched to, B copied into A, the
@@ -147,5 +149,56 @@ namespace
                 }
             }
         }
+    }
+}
+
+namespace
+{
+    // 34,000 rows with distinct ids that name no parameter and values that are
+    // no number, under the given tag.
+    juce::MemoryBlock manyRows (const char* tag)
+    {
+        juce::XmlElement slot ("QORParamsV3_RESET");
+        slot.setAttribute ("filterOffSentinelsVersion", 1);
+        for (int i = 0; i < 34000; ++i)
+        {
+            auto* row = new juce::XmlElement (tag);
+            slot.prependChildElement (row);   // appending walks the whole list
+            row->setAttribute ("id", "u" + juce::String (i));
+            row->setAttribute ("value", "nan");
+        }
+        return binary (slot);
+    }
+
+    // The quickest of two runs of `operation`, in milliseconds.
+    template <typename Operation>
+    double quickestMs (Operation&& operation)
+    {
+        auto quickest = std::numeric_limits<double>::max();
+        for (int run = 0; run < 2; ++run)
+        {
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            operation();
+            quickest = std::min (quickest, juce::Time::getMillisecondCounterHiRes() - start);
+        }
+        return quickest;
+    }
+
+    // A paste of such a slot, and a switch to it, cost what the same rows
+    // under another tag cost, however many rows there are.
+    TEST (ParameterTreePaths, ThousandsOfUnusableRowsPasteAndSwitchInLinearTime)
+    {
+        Processor p;
+        p.prepareToPlay (48000.0, 512);
+        const auto crafted = manyRows ("PARAM"), ordinary = manyRows ("PARAG");
+
+        const auto paste = [&p] (const juce::MemoryBlock& blob) { return [&p, &blob] { p.storeBlobInSlot (0, blob); }; };
+        const auto storeAndSwitch = [&p] (const juce::MemoryBlock& blob)
+        {
+            return [&p, &blob] { p.storeBlobInSlot (1, blob); p.switchToSlotB(); p.switchToSlotA(); };
+        };
+        for (const auto& [what, ordinaryMs, craftedMs] : { std::tuple { "paste", quickestMs (paste (ordinary)), quickestMs (paste (crafted)) },
+                                                           std::tuple { "switch", quickestMs (storeAndSwitch (ordinary)), quickestMs (storeAndSwitch (crafted)) } })
+            EXPECT_LT (craftedMs, 3.0 * ordinaryMs + 20.0) << what << ": " << craftedMs << " ms against " << ordinaryMs << " ms";
     }
 }
