@@ -86,6 +86,17 @@ namespace
 
     enum class Path { restoreActiveA, restoreActiveB, restoreInactiveThenReload };
 
+    const char* name (Path path)
+    {
+        switch (path)
+        {
+            case Path::restoreActiveA:            return "restored into A, A active";
+            case Path::restoreActiveB:            return "restored into B, B active";
+            case Path::restoreInactiveThenReload: return "restored into inactive B, saved, reopened with B active";
+        }
+        return "";
+    }
+
     TEST (HostParameterTrees, CraftedRowsReadByOneRuleOnEveryRestore)
     {
         auto plugin = preparedInstance();
@@ -104,7 +115,7 @@ namespace
                 {
                     for (const auto& p : slotParameters)
                     {
-                        SCOPED_TRACE (juce::String ((int) path) + ", " + name (shape) + ", " + p.id + "=\"" + text (p, value) + "\"");
+                        SCOPED_TRACE (juce::String (name (path)) + ", " + name (shape) + ", " + p.id + "=\"" + text (p, value) + "\"");
 
                         const auto slot = craftedSlot (shape, p, text (p, value));
                         const auto expected = plainSlot (p.id, expectedValue (shape, p, value));
