@@ -1,6 +1,7 @@
 #include "engine/ParameterLayout.h"
 
 #include "engine/CutFilterRanges.h"
+#include "engine/FiniteParameter.h"
 #include "engine/ParameterIds.h"
 
 namespace
@@ -12,10 +13,17 @@ namespace
         return { id, 0 };
     }
 
+    // Every parameter reaches the host through FiniteParameter, which keeps
+    // a value that is not a number out of it.
+    std::unique_ptr<FiniteParameter> finite (std::unique_ptr<juce::RangedAudioParameter> parameter)
+    {
+        return std::make_unique<FiniteParameter> (std::move (parameter));
+    }
+
     // The framework's own text forms, except that text reading as NaN or
     // infinity gives the default instead of a non-finite value.
-    std::unique_ptr<juce::AudioParameterFloat> linearFloat (const char* id, const char* name,
-                                                            float minimum, float maximum, float defaultValue)
+    std::unique_ptr<FiniteParameter> linearFloat (const char* id, const char* name,
+                                                  float minimum, float maximum, float defaultValue)
     {
         auto attributes = juce::AudioParameterFloatAttributes().withValueFromStringFunction (
             [defaultValue] (const juce::String& text)
@@ -23,21 +31,21 @@ namespace
                 const auto v = text.getFloatValue();
                 return std::isfinite (v) ? v : defaultValue;
             });
-        return std::make_unique<juce::AudioParameterFloat> (pid (id), name,
-                                                            juce::NormalisableRange<float> (minimum, maximum),
-                                                            defaultValue, attributes);
+        return finite (std::make_unique<juce::AudioParameterFloat> (pid (id), name,
+                                                                    juce::NormalisableRange<float> (minimum, maximum),
+                                                                    defaultValue, attributes));
     }
 
-    std::unique_ptr<juce::AudioParameterFloat> cutFilter (const char* id, const char* name,
-                                                          juce::NormalisableRange<float> range, float defaultValue,
-                                                          juce::String (*toText) (float, int),
-                                                          float (*fromText) (const juce::String&))
+    std::unique_ptr<FiniteParameter> cutFilter (const char* id, const char* name,
+                                                juce::NormalisableRange<float> range, float defaultValue,
+                                                juce::String (*toText) (float, int),
+                                                float (*fromText) (const juce::String&))
     {
         auto attributes = juce::AudioParameterFloatAttributes()
                               .withStringFromValueFunction (toText)
                               .withValueFromStringFunction (fromText);
-        return std::make_unique<juce::AudioParameterFloat> (pid (id), name, std::move (range),
-                                                            defaultValue, attributes);
+        return finite (std::make_unique<juce::AudioParameterFloat> (pid (id), name, std::move (range),
+                                                                    defaultValue, attributes));
     }
 }
 
@@ -47,20 +55,20 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
     auto general = std::make_unique<Group> ("general", "General", "/");
-    general->addChild (std::make_unique<juce::AudioParameterBool> (pid (bypassOn), "Bypass", false));
+    general->addChild (finite (std::make_unique<juce::AudioParameterBool> (pid (bypassOn), "Bypass", false)));
     general->addChild (linearFloat (inputGain, "Input", -24.0f, 24.0f, 0.0f));
     general->addChild (linearFloat (outputGain, "Output", -24.0f, 24.0f, 0.0f));
     layout.add (std::move (general));
 
     auto advanced = std::make_unique<Group> ("advanced", "Advanced", "/");
-    advanced->addChild (std::make_unique<juce::AudioParameterBool> (pid (trafoOn), "TRAFO", true));
+    advanced->addChild (finite (std::make_unique<juce::AudioParameterBool> (pid (trafoOn), "TRAFO", true)));
     advanced->addChild (cutFilter (outLowCutFreq, "Output HPF", makeHpfRange(), CutFilter::hpfOffValue,
                                    hpfValueToText, hpfTextToValue));
     advanced->addChild (cutFilter (outHighCutFreq, "Output LPF", makeLpfRange(), CutFilter::lpfOffValue,
                                    lpfValueToText, lpfTextToValue));
     advanced->addChild (linearFloat (globalMix, "Global Mix", 0.0f, 100.0f, 100.0f));
-    advanced->addChild (std::make_unique<juce::AudioParameterChoice> (
-        pid (clipMode), "Limiter Mode", juce::StringArray { "OFF", "SAFE", "AGGRO" }, 1));
+    advanced->addChild (finite (std::make_unique<juce::AudioParameterChoice> (
+        pid (clipMode), "Limiter Mode", juce::StringArray { "OFF", "SAFE", "AGGRO" }, 1)));
     layout.add (std::move (advanced));
 
     auto character = std::make_unique<Group> ("character", "Character", "/");

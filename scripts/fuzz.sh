@@ -56,7 +56,7 @@ run_one() {
   # damaged one can be (deep nesting takes a few hundred kilobytes).
   local extra=()
   [ -f "$root/tests/fuzz/dict/$name.dict" ] && extra+=(-dict="$root/tests/fuzz/dict/$name.dict")
-  case $name in host_state|preset_file) extra+=(-max_len=262144) ;; esac
+  case $name in host_state|preset_file|slot_xml) extra+=(-max_len=262144) ;; esac
   if "$root/tests/run-isolated.sh" "$build/tests/fuzz/$target" "${extra[@]}" \
        -max_total_time="$seconds" -timeout=10 -rss_limit_mb="$rss_mb" -print_final_stats=1 \
        -artifact_prefix="$artifacts/$name/" "$corpus/$name" "$corpus/seeds/$name" >"$log" 2>&1; then

@@ -55,14 +55,16 @@ public:
     // belongs to the name of the file the reference finds (a file name may
     // begin or end with a space; the slot names keep it then).
     juce::String trimmedReference (const juce::String& reference) const;
-    // True when the file was read and its values applied. A parameter named
-    // by `keptParameterId` keeps its live value whatever the file holds, and
-    // is never written, so the host sees no change of it at all.
+    // True when the file was read and its values applied; its rows are read
+    // as every parameter tree is (ParameterRows). A parameter named by
+    // `keptParameterId` keeps its live value whatever the file holds, and is
+    // never written, so the host sees no change of it at all.
     bool loadPresetFile (const juce::File& file, const juce::String& keptParameterId = {});
-    // The file's parameter tree as loadPresetFile applies it; an invalid
-    // tree when the file does not load.
+    // The file's parameter tree as loadPresetFile reads it, before any row is
+    // applied; an invalid tree when the file does not load.
     juce::ValueTree readPresetFile (const juce::File& file) const;
-    static void collectParamNodes (const juce::ValueTree& tree, juce::Array<juce::ValueTree>& nodes);
+    // Writes the values the tree gives into the live parameters, all but the
+    // kept one; false when the tree gives none.
     bool applyParamValues (const juce::ValueTree& tree, const juce::String& keptParameterId = {});
     juce::File userPresetFile (const juce::String& name) const;
 

@@ -1,6 +1,7 @@
 #include "engine/CutFilterRanges.h"
 #include "engine/MorrowvaleQORAudioProcessor.h"
 #include "state/MillisecondCounter.h"
+#include "state/ParameterRows.h"
 #include "state/PresetManager.h"
 #include "state/SlotTree.h"
 
@@ -157,21 +158,14 @@ void MorrowvaleQORAudioProcessor::ensureBaseline (int slot)
 // names nothing.
 MorrowvaleQORAudioProcessor::TrackedValues MorrowvaleQORAudioProcessor::trackedValuesIn (const juce::ValueTree& tree) const
 {
+    // Read as the tree would load, so the baseline holds what loading it gives.
     TrackedValues values;
-    juce::Array<juce::ValueTree> nodes;
-    PresetManager::collectParamNodes (tree, nodes);
-    for (const auto& node : nodes)
+    ParameterRows (tree, valueTreeState).forEachNamed ([this, &values] (const juce::String& id, double value)
     {
-        const auto text = node["value"].toString().trim();
-        const auto value = (float) text.getDoubleValue();
-        if (text.isEmpty() || ! std::isfinite (value))
-            continue;
-
-        const auto id = node["id"].toString().trim();
         for (size_t i = 0; i < trackedParameterIds.size(); ++i)
             if (auto* parameter = trackedParameters[i]; parameter != nullptr && id == trackedParameterIds[i])
-                values[i] = juce::jlimit (0.0f, 1.0f, parameter->convertTo0to1 (value));
-    }
+                values[i] = juce::jlimit (0.0f, 1.0f, parameter->convertTo0to1 ((float) value));
+    });
     return values;
 }
 

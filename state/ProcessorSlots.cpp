@@ -1,5 +1,6 @@
 #include "engine/MorrowvaleQORAudioProcessor.h"
 
+#include "state/ParameterRows.h"
 #include "state/PresetManager.h"
 #include "state/SlotTree.h"
 
@@ -37,13 +38,11 @@ bool MorrowvaleQORAudioProcessor::loadBlobKeepingBypass (const juce::MemoryBlock
         return false;
 
     SlotTree::applyFilterSentinelMigration (tree);
-    SlotTree::stripSlotProperties (tree);
-    const auto live = valueTreeState.copyState();
-    SlotTree::removeParamsWithoutValue (tree);
-    SlotTree::keepLiveValuesForNonFinite (live, tree);
-    SlotTree::keepParam (live, tree, ParamIds::bypassOn);
-    valueTreeState.replaceState (tree);
-    SlotTree::writeLiveValuesAsNumbers (valueTreeState);
+    ParameterRows rows (tree, valueTreeState);
+    rows.holdLiveValue (ParamIds::bypassOn);
+    auto reduced = rows.reduced (ParameterRows::Unnamed::keepsItsValue);
+    reduced.removeProperty ("isStateA", nullptr);
+    valueTreeState.replaceState (reduced);
     requestUiUpdate();
     return true;
 }
@@ -92,8 +91,7 @@ bool MorrowvaleQORAudioProcessor::storeBlobInSlot (int slot, const juce::MemoryB
     if (! isParameterStateBlob (blob))
         return false;
 
-    auto tree = SlotTree::treeFromBinary (blob);
-    SlotTree::stripSlotProperties (tree);
+    const auto tree = SlotTree::reducedSlot (SlotTree::treeFromBinary (blob), valueTreeState);
     juce::MemoryBlock clean;
     if (! SlotTree::stateToBinary (tree, clean))
         return false;

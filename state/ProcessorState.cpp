@@ -174,8 +174,7 @@ void MorrowvaleQORAudioProcessor::normaliseSlotBlob (juce::MemoryBlock& blob)
         return;
 
     SlotTree::applyFilterSentinelMigration (tree);
-    SlotTree::stripSlotProperties (tree);
     juce::MemoryBlock clean;
-    if (SlotTree::stateToBinary (tree, clean))
+    if (SlotTree::stateToBinary (SlotTree::reducedSlot (tree, valueTreeState), clean))
         blob.swapWith (clean);
 }

@@ -1,6 +1,7 @@
 #include "state/SlotTree.h"
 
 #include "engine/ParameterIds.h"
+#include "state/ParameterRows.h"
 #include "state/SafeXml.h"
 
 #include <cmath>
@@ -14,13 +15,6 @@ namespace SlotTree
         const juce::Identifier idProperty ("id");
         const juce::Identifier valueProperty ("value");
         const juce::Identifier sentinelsVersion ("filterOffSentinelsVersion");
-
-        bool valueIsFinite (const juce::var& value)
-        {
-            if (value.isVoid())
-                return true; // no number to check: removeParamsWithoutValue takes such nodes
-            return std::isfinite ((double) value) && std::isfinite ((float) (double) value);
-        }
     }
 
     void removeParam (juce::ValueTree& tree, const juce::String& id)
@@ -39,47 +33,11 @@ namespace SlotTree
         removeParam (tree, ParamIds::bypassOn);
     }
 
-    bool keepParam (const juce::ValueTree& live, juce::ValueTree& incoming, const juce::String& id)
+    juce::ValueTree reducedSlot (const juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& parameters)
     {
-        removeParam (incoming, id);
-        for (const auto& child : live)
-        {
-            if (child.hasType (paramType) && child[idProperty].toString() == id)
-            {
-                incoming.appendChild (child.createCopy(), nullptr);
-                return true;
-            }
-        }
-        return false;
-    }
-
-    void keepLiveValuesForNonFinite (const juce::ValueTree& live, juce::ValueTree& incoming)
-    {
-        juce::StringArray ids;
-        for (const auto& child : incoming)
-            if (child.hasType (paramType) && ! valueIsFinite (child[valueProperty]))
-                ids.addIfNotAlreadyThere (child[idProperty].toString());
-
-        for (const auto& id : ids)
-            keepParam (live, incoming, id);
-    }
-
-    void removeParamsWithoutValue (juce::ValueTree& incoming)
-    {
-        for (int i = incoming.getNumChildren(); --i >= 0;)
-        {
-            const auto child = incoming.getChild (i);
-            if (child.hasType (paramType) && child[valueProperty].toString().trim().isEmpty())
-                incoming.removeChild (i, nullptr);
-        }
-    }
-
-    void writeLiveValuesAsNumbers (juce::AudioProcessorValueTreeState& state)
-    {
-        for (auto param : state.state)
-            if (param.hasType (paramType))
-                if (auto* value = state.getRawParameterValue (param[idProperty].toString()))
-                    param.setProperty (valueProperty, value->load(), nullptr);
+        auto reduced = ParameterRows (tree, parameters).reduced (ParameterRows::Unnamed::keepsItsValue);
+        stripSlotProperties (reduced);
+        return reduced;
     }
 
     bool stateToBinary (const juce::ValueTree& tree, juce::MemoryBlock& blob)

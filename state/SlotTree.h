@@ -15,25 +15,10 @@ namespace SlotTree
     // the bypass parameter.
     void stripSlotProperties (juce::ValueTree& tree);
 
-    // Replaces `id` in `incoming` with a deep copy of the live one; false when
-    // the live tree has no such parameter.
-    bool keepParam (const juce::ValueTree& live, juce::ValueTree& incoming, const juce::String& id);
-
-    // Every top-level "PARAM" whose value is not a finite number takes the
-    // live value instead, so that no parameter ever becomes NaN or infinite.
-    void keepLiveValuesForNonFinite (const juce::ValueTree& live, juce::ValueTree& incoming);
-
-    // Removes every top-level "PARAM" whose value text is blank or missing:
-    // such a node names no value, so the parameter is treated as one the
-    // tree does not name, as the preset loading does.
-    void removeParamsWithoutValue (juce::ValueTree& incoming);
-
-    // After a whole-state replacement: every "PARAM" node of a parameter
-    // holds that parameter's value as a number. The framework leaves a value
-    // text it has read ("3abc", "warm") as it stands, and re-attaches a
-    // parameter the new state does not name to a node without a value; the
-    // next save would write that text, not what is live.
-    void writeLiveValuesAsNumbers (juce::AudioProcessorValueTreeState& state);
+    // The settings a slot keeps of a tree, read as every parameter tree is
+    // (ParameterRows): one number per parameter but bypass, a parameter the
+    // tree gives no value at its live value, and nothing else.
+    juce::ValueTree reducedSlot (const juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& parameters);
 
     // Binary XML of the tree; false (and an empty blob) when no XML results.
     bool stateToBinary (const juce::ValueTree& tree, juce::MemoryBlock& blob);

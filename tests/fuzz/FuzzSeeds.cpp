@@ -1,5 +1,6 @@
 #include "state/CompiledResources.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/CraftedParameterTrees.h"
 #include "tests/support/AdapterPrivateSection.h"
 
 // Writes the seed corpora of the fuzz targets: states, presets, names and
@@ -81,6 +82,45 @@ namespace
             write (folder, "hostile" + juce::String (i++), binaryXml (text));
     }
 
+    // Slot texts for the slot fuzzer, each behind the byte that picks the
+    // slot and the active one: the plug-in's own slot, and the crafted rows
+    // (other tags carrying an id, nested and duplicate rows, values that are
+    // no number) on a parameter the engine would fall silent or non-finite on.
+    void slotTexts (const juce::File& folder)
+    {
+        const auto writeSlot = [&folder] (const juce::String& name, juce::uint8 choice, const juce::String& text)
+        {
+            juce::MemoryOutputStream out;
+            out.writeByte ((char) choice);
+            out << text;
+            write (folder, name, out.getData(), out.getDataSize());
+        };
+
+        MorrowvaleQORAudioProcessor p;
+        juce::MemoryBlock blob;
+        p.getSlotBlob (0, blob);
+        if (auto own = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize()))
+            writeSlot ("own", 3, own->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+
+        using namespace CraftedTrees;
+        int i = 0;
+        for (const auto& param : slotParameters)
+        {
+            if (juce::String (param.id) != "globalMix" && juce::String (param.id) != "outHighCutFreq")
+                continue;
+            for (auto shape : shapes)
+            {
+                for (const auto* value : values)
+                {
+                    const auto slot = craftedSlot (shape, param, text (param, value));
+                    writeSlot ("crafted" + juce::String (i), (juce::uint8) (i % 8),
+                               slot.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+                    ++i;
+                }
+            }
+        }
+    }
+
     void presetFiles (const juce::File& folder)
     {
         for (const juce::String name : CompiledResources::sourceFileNames)
@@ -132,6 +172,7 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
     const juce::File root (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
     hostStates (root.getChildFile ("host_state"));
+    slotTexts (root.getChildFile ("slot_xml"));
     cutFilterTexts (root.getChildFile ("cut_filter_text"));
     presetFiles (root.getChildFile ("preset_file"));
     presetNames (root.getChildFile ("preset_name"));

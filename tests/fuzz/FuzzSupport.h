@@ -35,6 +35,15 @@ namespace FuzzSupport
         return processor;
     }
 
+    // The processor under test, prepared, and a second one that saved states
+    // are restored into.
+    inline void makeProcessorPair (MorrowvaleQORAudioProcessor*& processor, MorrowvaleQORAudioProcessor*& second)
+    {
+        processor = makeProcessor();
+        second = makeProcessor();
+        processor->prepareToPlay (48000.0, 64);
+    }
+
     inline void checkParameters (MorrowvaleQORAudioProcessor& p)
     {
         for (auto* id : ParamIds::hostOrder)
@@ -49,5 +58,23 @@ namespace FuzzSupport
         }
         if (p.valueTreeState.state.getType().toString() != "QORParamsV3_RESET")
             fail ("live state type changed", p.valueTreeState.state.getType().toString());
+    }
+
+    // Saves `p`'s host state, restores it into `second` and checks that the
+    // parameters came back exactly; returns the saved state.
+    inline juce::MemoryBlock checkSavedStateRestores (MorrowvaleQORAudioProcessor& p, MorrowvaleQORAudioProcessor& second)
+    {
+        juce::MemoryBlock saved;
+        p.getStateInformation (saved);
+        second.setStateInformation (saved.getData(), (int) saved.getSize());
+        checkParameters (second);
+        for (auto* id : ParamIds::hostOrder)
+        {
+            const auto a = p.valueTreeState.getRawParameterValue (id)->load();
+            const auto b = second.valueTreeState.getRawParameterValue (id)->load();
+            if (! juce::exactlyEqual (a, b))
+                fail ("saved state does not restore", juce::String (id) + ": " + juce::String (a) + " vs " + juce::String (b));
+        }
+        return saved;
     }
 }

@@ -14,9 +14,7 @@ namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    processor = FuzzSupport::makeProcessor();
-    second = FuzzSupport::makeProcessor();
-    processor->prepareToPlay (48000.0, 64);
+    FuzzSupport::makeProcessorPair (processor, second);
     return 0;
 }
 
@@ -33,16 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         processor->setStateInformation (data, (int) parts.ownSize);
     FuzzSupport::checkParameters (*processor);
 
-    juce::MemoryBlock saved;
-    processor->getStateInformation (saved);
-    second->setStateInformation (saved.getData(), (int) saved.getSize());
-    FuzzSupport::checkParameters (*second);
-    for (auto* id : ParamIds::hostOrder)
-    {
-        const auto a = processor->valueTreeState.getRawParameterValue (id)->load();
-        const auto b = second->valueTreeState.getRawParameterValue (id)->load();
-        if (! juce::exactlyEqual (a, b))
-            FuzzSupport::fail ("saved state does not restore", juce::String (id) + ": " + juce::String (a) + " vs " + juce::String (b));
-    }
+    FuzzSupport::checkSavedStateRestores (*processor, *second);
     return 0;
 }

@@ -41,6 +41,11 @@ namespace QorHost
     // redzones make every frame larger.
     bool restoreComponentStateOnWorker (juce::AudioPluginInstance&, const juce::MemoryBlock&, size_t stackBytes = 0);
 
+    // The quickest of `runs` restores of the plug-in state `state`: the least
+    // disturbed by whatever else the machine is doing. Only the host's call
+    // is timed.
+    double quickestRestoreMs (juce::AudioPluginInstance&, const juce::XmlElement& state, int runs);
+
     // True when a sine block goes through the plug-in finite and audible.
     bool processesAudio (juce::AudioPluginInstance&, int blockSize = 256);
 }

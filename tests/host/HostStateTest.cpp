@@ -271,24 +271,6 @@ namespace
 
 namespace
 {
-    // The quickest of several restores: the least disturbed by whatever else
-    // the machine is doing. Only the host's call is timed.
-    double quickestRestoreMs (juce::AudioPluginInstance& plugin, const juce::XmlElement& state, int runs)
-    {
-        juce::MemoryBlock component;
-        juce::AudioProcessor::copyXmlToBinary (state, component);
-        const auto blob = QorHost::hostState (component);
-
-        auto quickest = std::numeric_limits<double>::max();
-        for (int i = 0; i < runs; ++i)
-        {
-            const auto start = juce::Time::getMillisecondCounterHiRes();
-            plugin.setStateInformation (blob.getData(), (int) blob.getSize());
-            quickest = std::min (quickest, juce::Time::getMillisecondCounterHiRes() - start);
-        }
-        return quickest;
-    }
-
     // A slot name is text a project file hands over; however it is made, it
     // costs the restore no more than an ordinary name in a state of the same
     // size, and a name too long to be a preset falls back like any name that
@@ -326,8 +308,8 @@ namespace
 
         for (const auto& c : cases)
         {
-            const auto ordinaryMs = quickestRestoreMs (*plugin, named ("Factory/Guitars Warm Tone", "Factory/Default", c.name + c.name), 5);
-            const auto craftedMs = quickestRestoreMs (*plugin, named (c.name, c.name, {}), 5);
+            const auto ordinaryMs = QorHost::quickestRestoreMs (*plugin, named ("Factory/Guitars Warm Tone", "Factory/Default", c.name + c.name), 5);
+            const auto craftedMs = QorHost::quickestRestoreMs (*plugin, named (c.name, c.name, {}), 5);
             EXPECT_LT (craftedMs, 4.0 * ordinaryMs + 2.0) << c.what << ": " << craftedMs << " ms against " << ordinaryMs << " ms";
 
             const auto again = QorHost::pluginStateXml (*plugin);

@@ -44,8 +44,11 @@ namespace
     TEST_F (PresetLoading, ValueTexts)
     {
         const auto keep = std::numeric_limits<float>::quiet_NaN();
-        for (const auto& c : { ValueCase { "12.5", 12.5f }, ValueCase { " 7 ", 7.0f }, ValueCase { "abc", 0.0f },
-                               ValueCase { "3abc", 3.0f }, ValueCase { "", keep }, ValueCase { "   ", keep },
+        // A text that does not start with a number names no value, as a
+        // blank does: 0 would put the low-pass at 10 Hz and silence the output.
+        for (const auto& c : { ValueCase { "12.5", 12.5f }, ValueCase { " 7 ", 7.0f }, ValueCase { "abc", keep },
+                               ValueCase { "3abc", 3.0f }, ValueCase { "+.5", 0.5f }, ValueCase { "-", keep },
+                               ValueCase { ".", keep }, ValueCase { "", keep }, ValueCase { "   ", keep },
                                ValueCase { "nan", keep }, ValueCase { "NaN", keep }, ValueCase { "inf", keep },
                                ValueCase { "-inf", keep }, ValueCase { "1e999", keep }, ValueCase { "1e39", keep } })
         {
@@ -87,11 +90,12 @@ namespace
             "  <PARAM id=\" tubeMix \" value=\"20\"/>"        // trimmed; the later node wins
             "  <PARAM id=\"pushOn\" value=\"1\"/>"            // names no parameter
             "  <PARAM id=\"\" value=\"1\"/>"
-            "  <GROUP><PARAM id=\"inputGain\" value=\"-3\"/></GROUP>"   // found at any depth
+            "  <GROUP><PARAM id=\"inputGain\" value=\"-3\"/></GROUP>"   // below the root's rows: not read
+            "  <X id=\"tapeMix\" value=\"90\"/>"                        // not a PARAM: not read
             "</QORParamsV3_RESET>"));
 
         EXPECT_FLOAT_EQ (real (processor, "tubeMix"), 20.0f);
-        EXPECT_FLOAT_EQ (real (processor, "inputGain"), -3.0f);
+        EXPECT_FLOAT_EQ (real (processor, "inputGain"), 0.0f);
         EXPECT_FLOAT_EQ (real (processor, "tapeMix"), 30.0f);   // not in the file: kept
         EXPECT_FALSE (processor.valueTreeState.state.getChildWithProperty ("id", "pushOn").isValid());
     }
