@@ -5,24 +5,34 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <cmath>
 
 // One second-order section in transposed direct form II, with the same
-// arithmetic, in the same order, as the framework's IIR filter. V is float
-// (one channel) or StereoFloat (both channels of a pair, same design). Small
-// enough to live in registers inside a sample loop.
+// arithmetic, in the same order, as the framework's IIR filter, run in double
+// precision: the chain's low corners sit very close to z = 1 at high sample
+// rates (the 10 Hz DC blocker's poles are 6e-5 from it at 768 kHz), which
+// single-precision coefficients cannot place reliably inside the unit circle,
+// and single-precision state would add rounding noise amplified by the same
+// poles. V is float (one channel) or StereoFloat (both channels of a pair,
+// same design); the section takes and gives V, or its wide form W between
+// sections of a cascade. Small enough to live in registers inside a sample loop.
 template <typename V>
 struct Biquad
 {
-    V b0, b1, b2, a1, a2;
-    V z1, z2;
+    using W = WideOf<V>;
 
-    forcedinline V process (V x) noexcept
+    W b0, b1, b2, a1, a2;
+    W z1, z2;
+
+    forcedinline W processWide (W x) noexcept
     {
-        const V y = (b0 * x) + z1;
+        const W y = (b0 * x) + z1;
         z1 = (b1 * x) - (a1 * y) + z2;
         z2 = (b2 * x) - (a2 * y);
         return y;
     }
+
+    forcedinline V process (V x) noexcept { return narrow (processWide (widen (x))); }
 };
 
 // A filter pair: one filter per channel (0 left or mono, 1 right) sharing one
@@ -36,8 +46,8 @@ struct Biquad
 class FilterPair
 {
 public:
-    using Coefficients = juce::dsp::IIR::Coefficients<float>;
-    using Design = std::array<float, 6>;
+    using Coefficients = juce::dsp::IIR::Coefficients<double>;
+    using Design = std::array<double, 6>;
 
     void prepare (const Design& design)
     {
@@ -57,33 +67,23 @@ public:
     template <typename V>
     Biquad<V> take() const noexcept
     {
-        const float* k = coefficients->getRawCoefficients();
-        const float z1[2] = { state[0][0], state[1][0] };
-        const float z2[2] = { state[0][1], state[1][1] };
-        return { splat<V> (k[0]), splat<V> (k[1]), splat<V> (k[2]), splat<V> (k[3]), splat<V> (k[4]),
-                 lanesOf<V> (z1), lanesOf<V> (z2) };
+        using W = WideOf<V>;
+        const double* k = coefficients->getRawCoefficients();
+        const double z1[2] = { state[0][0], state[1][0] };
+        const double z2[2] = { state[0][1], state[1][1] };
+        return { splatWide<W> (k[0]), splatWide<W> (k[1]), splatWide<W> (k[2]), splatWide<W> (k[3]), splatWide<W> (k[4]),
+                 wideLanesOf<W> (z1), wideLanesOf<W> (z2) };
     }
 
     template <typename V>
     void put (const Biquad<V>& b) noexcept
     {
-        float z1[2] = { state[0][0], state[1][0] };
-        float z2[2] = { state[0][1], state[1][1] };
+        double z1[2] = { state[0][0], state[1][0] };
+        double z2[2] = { state[0][1], state[1][1] };
         storeLanes (b.z1, z1);
         storeLanes (b.z2, z2);
         state[0] = { z1[0], z2[0] };
         state[1] = { z1[1], z2[1] };
-    }
-
-    // One sample through channel c, for code outside the sample loops.
-    float processSample (int c, float x) noexcept
-    {
-        const float* k = coefficients->getRawCoefficients();
-        auto& s = state[(size_t) c];
-        Biquad<float> b { k[0], k[1], k[2], k[3], k[4], s[0], s[1] };
-        const float y = b.process (x);
-        s = { b.z1, b.z2 };
-        return y;
     }
 
     // States within ±10^-8 of zero become zero, as after the framework's block processing.
@@ -94,16 +94,26 @@ public:
                 juce::dsp::util::snapToZero (z);
     }
 
+    // A channel whose state went non-finite (a NaN or an infinity reached it)
+    // would never recover: it starts again from silence.
+    void clearNonFiniteState() noexcept
+    {
+        for (auto& channel : state)
+            if (! (std::isfinite (channel[0]) && std::isfinite (channel[1])))
+                channel = {};
+    }
+
     const Coefficients& design() const noexcept { return *coefficients; }
 
 private:
-    Coefficients::Ptr coefficients { new Coefficients (Design { 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f }) };
-    std::array<std::array<float, 2>, 2> state {};
+    Coefficients::Ptr coefficients { new Coefficients (Design { 1.0, 0.0, 0.0, 1.0, 0.0, 0.0 }) };
+    std::array<std::array<double, 2>, 2> state {};
 };
 
 // Runs several filter pairs in series over a block of frames and then snaps
 // their states like the framework's block processing. The result equals
-// running each pair over the whole block in turn.
+// running each pair over the whole block in turn (in double precision
+// between the pairs).
 template <typename V, size_t N>
 void processCascade (const std::array<FilterPair*, N>& pairs, Frames<V> frames, int numSamples) noexcept
 {
@@ -113,10 +123,10 @@ void processCascade (const std::array<FilterPair*, N>& pairs, Frames<V> frames, 
 
     for (int i = 0; i < numSamples; ++i)
     {
-        V y = frames.load (i);
+        auto y = widen (frames.load (i));
         for (auto& filter : f)
-            y = filter.process (y);
-        frames.store (i, y);
+            y = filter.processWide (y);
+        frames.store (i, narrow (y));
     }
 
     for (size_t k = 0; k < N; ++k)

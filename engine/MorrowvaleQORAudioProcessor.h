@@ -151,6 +151,8 @@ public:
     std::atomic<bool> fastSaturator { true };
 
 private:
+    // Processes samples [offset, offset + length) of the buffer as a block of its own.
+    void processPart (juce::AudioBuffer<float>&, juce::MidiBuffer&, int offset, int length);
     void processWetPath (juce::AudioBuffer<float>&, const DspParameters&, const DspBlock&, float gainIn0, float gainIn1);
     template <typename V>
     void processWetStages (Frames<V>, const DspParameters&, const DspBlock&, float gainIn0, float gainIn1);

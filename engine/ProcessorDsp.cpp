@@ -5,11 +5,40 @@
 #include "engine/LevelMeter.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
     // Every sized object holds at least this many samples, whatever the host announces.
     constexpr int minimumBlockCapacity = 32768;
+
+    // Index of the last NaN or infinite sample of the first channels, or -1.
+    // The exponent test runs over the whole block without a branch first (a
+    // bad sample is rare); only then is the sample looked for.
+    int lastNonFiniteSample (const juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept
+    {
+        constexpr std::uint32_t exponentBits = 0x7f800000u;
+        std::uint32_t found = 0;
+        for (int c = 0; c < channels; ++c)
+        {
+            const float* samples = buffer.getReadPointer (c);
+            for (int i = 0; i < numSamples; ++i)
+            {
+                std::uint32_t bits;
+                std::memcpy (&bits, samples + i, sizeof (bits));
+                found |= (std::uint32_t) ((bits & exponentBits) == exponentBits);
+            }
+        }
+        if (found == 0)
+            return -1;
+
+        for (int i = numSamples - 1; i >= 0; --i)
+            for (int c = 0; c < channels; ++c)
+                if (! std::isfinite (buffer.getSample (c, i)))
+                    return i;
+        return -1;
+    }
 }
 
 void MorrowvaleQORAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -82,11 +111,7 @@ void MorrowvaleQORAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     if (block.numSamples > dsp.blockCapacity)
     {
         for (int offset = 0; offset < block.numSamples; offset += dsp.blockCapacity)
-        {
-            juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), block.numChannels, offset,
-                                           std::min (block.numSamples - offset, dsp.blockCapacity));
-            processBlock (part, midi);
-        }
+            processPart (buffer, midi, offset, std::min (block.numSamples - offset, dsp.blockCapacity));
         return;
     }
 
@@ -99,19 +124,42 @@ void MorrowvaleQORAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     s.setTargets (params, block.sampleRate);
     dsp.limiter.followMode (params.limiterMode(), block.sampleRate, dsp.filters.cachedSampleRate, s.limiterReleaseSmoother);
 
+    // Fully dry only once the mix has settled at 0 and the mixer has finished
+    // its own fade; until then the wet path runs the mixer to its end.
+    const bool wet = isOnOrRamping (s.mixSmoother) || ! dsp.dryWetMixerRamp.isFullyDry();
+
+    // A NaN or infinite input sample lodges in the filter states, which are
+    // cleared at the end of each block. The block is cut right after the
+    // last such sample, so that the rest of it plays clean. (The targets set
+    // above are set again to the same values by each part, which changes
+    // nothing.)
+    if (wet && ! buffer.hasBeenCleared())
+    {
+        const int lastBad = lastNonFiniteSample (buffer, block.activeChannels, block.numSamples);
+        if (lastBad >= 0 && lastBad < block.numSamples - 1)
+        {
+            processPart (buffer, midi, 0, lastBad + 1);
+            processPart (buffer, midi, lastBad + 1, block.numSamples - lastBad - 1);
+            return;
+        }
+    }
+
     s.toneSmoother.skip (block.numSamples);
     const float gainIn0 = s.inputGainSmoother.getCurrentValue();
     const float gainIn1 = s.inputGainSmoother.skip (block.numSamples);
 
-    // Fully dry only once the mix has settled at 0 and the mixer has finished
-    // its own fade; until then the wet path runs the mixer to its end.
-    const bool wet = isOnOrRamping (s.mixSmoother) || ! dsp.dryWetMixerRamp.isFullyDry();
     if (wet)
         processWetPath (buffer, params, block, gainIn0, gainIn1);
     else
         processBypassPath (params, block);
 
     updateMeters (block.activeChannels, buffer, block.numSamples);
+}
+
+void MorrowvaleQORAudioProcessor::processPart (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int offset, int length)
+{
+    juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), offset, length);
+    processBlock (part, midi);
 }
 
 void MorrowvaleQORAudioProcessor::processBypassPath (const DspParameters& params, const DspBlock& block)

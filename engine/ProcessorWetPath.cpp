@@ -196,4 +196,6 @@ void MorrowvaleQORAudioProcessor::processWetStages (Frames<V> frames, const DspP
     processCascade<V, 2> ({ &f.topLowPass, &f.dcBlocker }, frames, n);
 
     dsp.limiter.process (frames, n, s.limiterOnSmoother, s.limiterReleaseSmoother);
+
+    dsp.clearNonFiniteStates();
 }

@@ -57,6 +57,25 @@ inline StereoFloat select (StereoMask m, StereoFloat a, StereoFloat b) noexcept
 }
 inline bool sameInBothLanes (StereoFloat a, StereoFloat b) noexcept { return (_mm_movemask_ps (_mm_cmpeq_ps (a.v, b.v)) & 3) == 3; }
 
+// Both channels in double precision, for the recursive filters.
+struct StereoDouble
+{
+    __m128d v;
+
+    static StereoDouble of (double left, double right) noexcept { return { _mm_set_pd (right, left) }; }
+    static StereoDouble broadcast (double x) noexcept { return { _mm_set1_pd (x) }; }
+
+    double left() const noexcept { return _mm_cvtsd_f64 (v); }
+    double right() const noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); }
+
+    friend StereoDouble operator+ (StereoDouble a, StereoDouble b) noexcept { return { _mm_add_pd (a.v, b.v) }; }
+    friend StereoDouble operator- (StereoDouble a, StereoDouble b) noexcept { return { _mm_sub_pd (a.v, b.v) }; }
+    friend StereoDouble operator* (StereoDouble a, StereoDouble b) noexcept { return { _mm_mul_pd (a.v, b.v) }; }
+};
+
+inline StereoDouble widen (StereoFloat x) noexcept { return { _mm_cvtps_pd (x.v) }; }
+inline StereoFloat narrow (StereoDouble x) noexcept { return { _mm_cvtpd_ps (x.v) }; }
+
 #else
 
 struct StereoFloat
@@ -90,6 +109,24 @@ inline StereoMask greaterThan (StereoFloat a, StereoFloat b) noexcept { return {
 inline StereoMask lessThan (StereoFloat a, StereoFloat b) noexcept { return { a.l < b.l, a.r < b.r }; }
 inline StereoFloat select (StereoMask m, StereoFloat a, StereoFloat b) noexcept { return { m.l ? a.l : b.l, m.r ? a.r : b.r }; }
 inline bool sameInBothLanes (StereoFloat a, StereoFloat b) noexcept { return a.l == b.l && a.r == b.r; }
+
+struct StereoDouble
+{
+    double l = 0.0, r = 0.0;
+
+    static StereoDouble of (double left, double right) noexcept { return { left, right }; }
+    static StereoDouble broadcast (double x) noexcept { return { x, x }; }
+
+    double left() const noexcept { return l; }
+    double right() const noexcept { return r; }
+
+    friend StereoDouble operator+ (StereoDouble a, StereoDouble b) noexcept { return { a.l + b.l, a.r + b.r }; }
+    friend StereoDouble operator- (StereoDouble a, StereoDouble b) noexcept { return { a.l - b.l, a.r - b.r }; }
+    friend StereoDouble operator* (StereoDouble a, StereoDouble b) noexcept { return { a.l * b.l, a.r * b.r }; }
+};
+
+inline StereoDouble widen (StereoFloat x) noexcept { return { x.l, x.r }; }
+inline StereoFloat narrow (StereoDouble x) noexcept { return { (float) x.l, (float) x.r }; }
 
 #endif
 
@@ -156,6 +193,35 @@ inline V lanesOf (const float* values) noexcept
 }
 inline void storeLanes (float x, float* values) noexcept { values[0] = x; }
 inline void storeLanes (StereoFloat x, float* values) noexcept { values[0] = x.left(); values[1] = x.right(); }
+
+// The double-precision counterpart of a lane type: the recursive filters run
+// in it, since a pole close to 1 (a low corner at a high sample rate) needs
+// more precision than single precision has, in its coefficients and its state.
+template <typename V>
+using WideOf = std::conditional_t<std::is_same_v<V, StereoFloat>, StereoDouble, double>;
+
+inline double widen (float x) noexcept { return x; }
+inline float narrow (double x) noexcept { return (float) x; }
+
+template <typename W>
+inline W splatWide (double x) noexcept
+{
+    if constexpr (std::is_same_v<W, StereoDouble>)
+        return StereoDouble::broadcast (x);
+    else
+        return x;
+}
+
+template <typename W>
+inline W wideLanesOf (const double* values) noexcept
+{
+    if constexpr (std::is_same_v<W, StereoDouble>)
+        return StereoDouble::of (values[0], values[1]);
+    else
+        return values[0];
+}
+inline void storeLanes (double x, double* values) noexcept { values[0] = x; }
+inline void storeLanes (StereoDouble x, double* values) noexcept { values[0] = x.left(); values[1] = x.right(); }
 
 // A block of frames: channel 0 for mono, interleaved left/right pairs for stereo.
 template <typename V> struct Frames;

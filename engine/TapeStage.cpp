@@ -67,6 +67,14 @@ void TapeStage::clearStates() noexcept
     drift = driftSmoothed = 0.0f;
 }
 
+void TapeStage::clearNonFiniteStates() noexcept
+{
+    auto clear = [] (float& state) { state = std::isfinite (state) ? state : 0.0f; };
+    for (auto* state : { &compEnvelope, &compGainReductionDb, &detectorPrevIn, &detectorPrevOut,
+                         &tapeEnvelope[0], &tapeEnvelope[1], &hfLossState[0], &hfLossState[1] })
+        clear (*state);
+}
+
 void TapeStage::blockStep (bool active) noexcept
 {
     if (! active)
@@ -269,13 +277,14 @@ forcedinline V TapeStage::tapeFront (Channel<V>& ch, V& x, const SampleConstants
 template <typename V>
 forcedinline V TapeStage::tapeFilters (Channel<V>& ch, V z, V amount) const noexcept
 {
-    V M = ch.deEmphasis.process (z);
-    M = ch.shelf4k.process (M);
-    M = ch.midPeak.process (M);
-    M = ch.shelf10k.process (M);
-    M = ch.notch5k5.process (M);
-    M = ch.headBump.process (M);
-    const V N = ch.lowEnd.process (M);
+    auto wide = ch.deEmphasis.processWide (widen (z));
+    wide = ch.shelf4k.processWide (wide);
+    wide = ch.midPeak.processWide (wide);
+    wide = ch.shelf10k.processWide (wide);
+    wide = ch.notch5k5.processWide (wide);
+    wide = ch.headBump.processWide (wide);
+    const V M = narrow (wide);
+    const V N = narrow (ch.lowEnd.processWide (wide));
     return M + amount * (N - M);
 }
 

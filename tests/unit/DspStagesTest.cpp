@@ -141,28 +141,32 @@ namespace
         }
     }
 
-    // The filter pairs and the output filters run the framework's own filter
-    // arithmetic, sample for sample, bit for bit.
+    // The filter pairs run the framework's own filter arithmetic in double
+    // precision, and the output filters its state-variable filter's, sample
+    // for sample, bit for bit.
     TEST (DspStages, FiltersComputeExactlyWhatTheFrameworksFiltersCompute)
     {
         const auto input = noise (4096, 0.8f, 1, 11);
 
         FilterPair pair;
-        pair.prepare (juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (fs, 900.0f, 0.7f, 2.5f));
-        juce::dsp::IIR::Filter<float> reference (new juce::dsp::IIR::Coefficients<float> (
-            juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (fs, 900.0f, 0.7f, 2.5f)));
+        const auto design = juce::dsp::IIR::ArrayCoefficients<double>::makePeakFilter (fs, 900.0, 0.7, 2.5);
+        pair.prepare (design);
+        juce::dsp::IIR::Filter<double> reference (new juce::dsp::IIR::Coefficients<double> (design));
 
         auto ours = input;
-        auto theirs = input;
+        juce::AudioBuffer<double> theirs (1, 4096);
+        for (int i = 0; i < 4096; ++i)
+            theirs.setSample (0, i, input.getSample (0, i));
         for (int offset = 0; offset < 4096; offset += 512)
         {
             float* channel = ours.getWritePointer (0, offset);
             processCascade<float, 1> ({ &pair }, Frames<float> { channel }, 512);
-            juce::dsp::AudioBlock<float> block (theirs);
+            juce::dsp::AudioBlock<double> block (theirs);
             auto part = block.getSubBlock ((size_t) offset, 512);
-            reference.process (juce::dsp::ProcessContextReplacing<float> (part));
+            reference.process (juce::dsp::ProcessContextReplacing<double> (part));
         }
-        EXPECT_TRUE (identical (ours, theirs));
+        for (int i = 0; i < 4096; ++i)
+            ASSERT_EQ (ours.getSample (0, i), (float) theirs.getSample (0, i)) << i;
 
         // The output filters: settled on, a high-pass at 300 Hz into a low-pass at 5 kHz.
         auto p = prepared (fs, 512, { { "outLowCutFreq", 300.0f }, { "outHighCutFreq", 5000.0f } });
