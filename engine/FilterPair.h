@@ -71,8 +71,8 @@ public:
         const double* k = coefficients->getRawCoefficients();
         const double z1[2] = { state[0][0], state[1][0] };
         const double z2[2] = { state[0][1], state[1][1] };
-        return { splatWide<W> (k[0]), splatWide<W> (k[1]), splatWide<W> (k[2]), splatWide<W> (k[3]), splatWide<W> (k[4]),
-                 wideLanesOf<W> (z1), wideLanesOf<W> (z2) };
+        return { splat<W> (k[0]), splat<W> (k[1]), splat<W> (k[2]), splat<W> (k[3]), splat<W> (k[4]),
+                 lanesOf<W> (z1), lanesOf<W> (z2) };
     }
 
     template <typename V>

@@ -168,32 +168,6 @@ inline float perLane (float x, Fn&& fn) { return fn (x); }
 template <typename Fn>
 inline StereoFloat perLane (StereoFloat x, Fn&& fn) { return StereoFloat::of (fn (x.left()), fn (x.right())); }
 
-// A scalar in every lane.
-template <typename V>
-inline V splat (float x) noexcept
-{
-    if constexpr (std::is_same_v<V, StereoFloat>)
-        return StereoFloat::broadcast (x);
-    else
-        return x;
-}
-
-// Number of channels a lane type carries.
-template <typename V>
-constexpr int laneCount = std::is_same_v<V, StereoFloat> ? 2 : 1;
-
-// Lanes to and from per-channel state arrays (lane c is channel c).
-template <typename V>
-inline V lanesOf (const float* values) noexcept
-{
-    if constexpr (std::is_same_v<V, StereoFloat>)
-        return StereoFloat::of (values[0], values[1]);
-    else
-        return values[0];
-}
-inline void storeLanes (float x, float* values) noexcept { values[0] = x; }
-inline void storeLanes (StereoFloat x, float* values) noexcept { values[0] = x.left(); values[1] = x.right(); }
-
 // The double-precision counterpart of a lane type: the recursive filters run
 // in it, since a pole close to 1 (a low corner at a high sample rate) needs
 // more precision than single precision has, in its coefficients and its state.
@@ -203,23 +177,37 @@ using WideOf = std::conditional_t<std::is_same_v<V, StereoFloat>, StereoDouble, 
 inline double widen (float x) noexcept { return x; }
 inline float narrow (double x) noexcept { return (float) x; }
 
-template <typename W>
-inline W splatWide (double x) noexcept
+// Whether a lane type carries both channels, and the scalar type of its lanes.
+template <typename V>
+constexpr bool isStereo = std::is_same_v<V, StereoFloat> || std::is_same_v<V, StereoDouble>;
+template <typename V>
+using ScalarOf = std::conditional_t<std::is_same_v<V, StereoDouble> || std::is_same_v<V, double>, double, float>;
+
+// A scalar in every lane.
+template <typename V>
+inline V splat (ScalarOf<V> x) noexcept
 {
-    if constexpr (std::is_same_v<W, StereoDouble>)
-        return StereoDouble::broadcast (x);
+    if constexpr (isStereo<V>)
+        return V::broadcast (x);
     else
         return x;
 }
 
-template <typename W>
-inline W wideLanesOf (const double* values) noexcept
+// Number of channels a lane type carries.
+template <typename V>
+constexpr int laneCount = isStereo<V> ? 2 : 1;
+
+// Lanes to and from per-channel state arrays (lane c is channel c).
+template <typename V>
+inline V lanesOf (const ScalarOf<V>* values) noexcept
 {
-    if constexpr (std::is_same_v<W, StereoDouble>)
-        return StereoDouble::of (values[0], values[1]);
+    if constexpr (isStereo<V>)
+        return V::of (values[0], values[1]);
     else
         return values[0];
 }
+inline void storeLanes (float x, float* values) noexcept { values[0] = x; }
+inline void storeLanes (StereoFloat x, float* values) noexcept { values[0] = x.left(); values[1] = x.right(); }
 inline void storeLanes (double x, double* values) noexcept { values[0] = x; }
 inline void storeLanes (StereoDouble x, double* values) noexcept { values[0] = x.left(); values[1] = x.right(); }
 
