@@ -27,7 +27,7 @@ namespace
             {
                 std::uint32_t bits;
                 std::memcpy (&bits, samples + i, sizeof (bits));
-                found |= (std::uint32_t) ((bits & exponentBits) == exponentBits);
+                found |= (bits & exponentBits) == exponentBits ? ~0u : 0u;
             }
         }
         if (found == 0)
