@@ -7,7 +7,8 @@
 namespace
 {
     // Designed in double precision, where every design of the chain is stable
-    // at every rate from 8 kHz to 768 kHz by a wide margin; the single-precision
+    // at every rate from 8 kHz to 768 kHz by a wide margin (the pairs round
+    // it to single precision where they run in float); the single-precision
     // makers put the poles of the low corners on or past the unit circle at
     // high rates.
     using Make = juce::dsp::IIR::ArrayCoefficients<double>;
@@ -34,6 +35,7 @@ namespace
 void FilterBank::prepare (double fs)
 {
     forEachPair ([] (FilterPair& p) { p.reset(); });
+    doublePrecision = runsInDoublePrecision (fs);
 
     const Designer make { fs };
     const auto unity = 1.0f;

@@ -8,23 +8,21 @@
 #include <cmath>
 
 // One second-order section in transposed direct form II, with the same
-// arithmetic, in the same order, as the framework's IIR filter, run in double
-// precision: the chain's low corners sit very close to z = 1 at high sample
-// rates (the 10 Hz DC blocker's poles are 6e-5 from it at 768 kHz), which
-// single-precision coefficients cannot place reliably inside the unit circle,
-// and single-precision state would add rounding noise amplified by the same
-// poles. V is float (one channel) or StereoFloat (both channels of a pair,
-// same design); the section takes and gives V, or its wide form W between
-// sections of a cascade. Small enough to live in registers inside a sample loop.
-template <typename V>
+// arithmetic, in the same order, as the framework's IIR filter. V is float
+// (one channel) or StereoFloat (both channels of a pair, same design); the
+// section takes and gives V, or its working lanes W between the sections of a
+// cascade. S is the precision it runs in: float, or double where a pole sits
+// too close to z = 1 for single precision (see FilterBank::runsInDoublePrecision).
+// Small enough to live in registers inside a sample loop.
+template <typename V, typename S>
 struct Biquad
 {
-    using W = WideOf<V>;
+    using W = LanesIn<V, S>;
 
     W b0, b1, b2, a1, a2;
     W z1, z2;
 
-    forcedinline W processWide (W x) noexcept
+    forcedinline W processWorking (W x) noexcept
     {
         const W y = (b0 * x) + z1;
         z1 = (b1 * x) - (a1 * y) + z2;
@@ -32,7 +30,7 @@ struct Biquad
         return y;
     }
 
-    forcedinline V process (V x) noexcept { return narrow (processWide (widen (x))); }
+    forcedinline V process (V x) noexcept { return lanesAs<V> (processWorking (lanesAs<W> (x))); }
 };
 
 // A filter pair: one filter per channel (0 left or mono, 1 right) sharing one
@@ -52,6 +50,7 @@ public:
     void prepare (const Design& design)
     {
         coefficients = new Coefficients (design);
+        roundCoefficients();
         reset();
     }
 
@@ -59,31 +58,48 @@ public:
     {
         jassert (coefficients != nullptr);
         *coefficients = design;
+        roundCoefficients();
     }
 
     void reset() noexcept { state = {}; }
 
-    // The pair as a Biquad: channel 0 for float, both channels for StereoFloat.
-    template <typename V>
-    Biquad<V> take() const noexcept
+    // The pair as a Biquad running in precision S: channel 0 for float, both
+    // channels for StereoFloat. In single precision it runs the design's
+    // coefficients rounded to float, with float states.
+    template <typename V, typename S>
+    Biquad<V, S> take() const noexcept
     {
-        using W = WideOf<V>;
-        const double* k = coefficients->getRawCoefficients();
-        const double z1[2] = { state[0][0], state[1][0] };
-        const double z2[2] = { state[0][1], state[1][1] };
+        using W = LanesIn<V, S>;
+        const auto k = runningCoefficients<S>();
+        const S z1[2] = { (S) state[0][0], (S) state[1][0] };
+        const S z2[2] = { (S) state[0][1], (S) state[1][1] };
         return { splat<W> (k[0]), splat<W> (k[1]), splat<W> (k[2]), splat<W> (k[3]), splat<W> (k[4]),
                  lanesOf<W> (z1), lanesOf<W> (z2) };
     }
 
-    template <typename V>
-    void put (const Biquad<V>& b) noexcept
+    template <typename V, typename S>
+    void put (const Biquad<V, S>& b) noexcept
     {
-        double z1[2] = { state[0][0], state[1][0] };
-        double z2[2] = { state[0][1], state[1][1] };
+        S z1[2] = { (S) state[0][0], (S) state[1][0] };
+        S z2[2] = { (S) state[0][1], (S) state[1][1] };
         storeLanes (b.z1, z1);
         storeLanes (b.z2, z2);
         state[0] = { z1[0], z2[0] };
         state[1] = { z1[1], z2[1] };
+    }
+
+    // The coefficients (b0, b1, b2, a1, a2, normalised) a Biquad running in
+    // precision S uses.
+    template <typename S>
+    std::array<S, 5> runningCoefficients() const noexcept
+    {
+        if constexpr (std::is_same_v<S, float>)
+            return singlePrecision;
+        else
+        {
+            const double* k = coefficients->getRawCoefficients();
+            return { k[0], k[1], k[2], k[3], k[4] };
+        }
     }
 
     // States within ±10^-8 of zero become zero, as after the framework's block processing.
@@ -106,27 +122,39 @@ public:
     const Coefficients& design() const noexcept { return *coefficients; }
 
 private:
+    void roundCoefficients() noexcept
+    {
+        const double* k = coefficients->getRawCoefficients();
+        for (size_t i = 0; i < singlePrecision.size(); ++i)
+            singlePrecision[i] = (float) k[i];
+    }
+
     Coefficients::Ptr coefficients { new Coefficients (Design { 1.0, 0.0, 0.0, 1.0, 0.0, 0.0 }) };
+    std::array<float, 5> singlePrecision { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+
+    // Per channel; a single-precision Biquad's states, which it puts back
+    // here, stay exactly what they were in float.
     std::array<std::array<double, 2>, 2> state {};
 };
 
-// Runs several filter pairs in series over a block of frames and then snaps
-// their states like the framework's block processing. The result equals
-// running each pair over the whole block in turn (in double precision
+// Runs several filter pairs in series over a block of frames, in precision
+// S, and then snaps their states like the framework's block processing. The
+// result equals running each pair over the whole block in turn (in S
 // between the pairs).
-template <typename V, size_t N>
+template <typename V, typename S, size_t N>
 void processCascade (const std::array<FilterPair*, N>& pairs, Frames<V> frames, int numSamples) noexcept
 {
-    std::array<Biquad<V>, N> f;
+    using W = LanesIn<V, S>;
+    std::array<Biquad<V, S>, N> f;
     for (size_t k = 0; k < N; ++k)
-        f[k] = pairs[k]->template take<V>();
+        f[k] = pairs[k]->template take<V, S>();
 
     for (int i = 0; i < numSamples; ++i)
     {
-        auto y = widen (frames.load (i));
+        auto y = lanesAs<W> (frames.load (i));
         for (auto& filter : f)
-            y = filter.processWide (y);
-        frames.store (i, narrow (y));
+            y = filter.processWorking (y);
+        frames.store (i, lanesAs<V> (y));
     }
 
     for (size_t k = 0; k < N; ++k)

@@ -5,40 +5,11 @@
 #include "engine/LevelMeter.h"
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 namespace
 {
     // Every sized object holds at least this many samples, whatever the host announces.
     constexpr int minimumBlockCapacity = 32768;
-
-    // Index of the last NaN or infinite sample of the first channels, or -1.
-    // The exponent test runs over the whole block without a branch first (a
-    // bad sample is rare); only then is the sample looked for.
-    int lastNonFiniteSample (const juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept
-    {
-        constexpr std::uint32_t exponentBits = 0x7f800000u;
-        std::uint32_t found = 0;
-        for (int c = 0; c < channels; ++c)
-        {
-            const float* samples = buffer.getReadPointer (c);
-            for (int i = 0; i < numSamples; ++i)
-            {
-                std::uint32_t bits;
-                std::memcpy (&bits, samples + i, sizeof (bits));
-                found |= (bits & exponentBits) == exponentBits ? ~0u : 0u;
-            }
-        }
-        if (found == 0)
-            return -1;
-
-        for (int i = numSamples - 1; i >= 0; --i)
-            for (int c = 0; c < channels; ++c)
-                if (! std::isfinite (buffer.getSample (c, i)))
-                    return i;
-        return -1;
-    }
 }
 
 void MorrowvaleQORAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -133,9 +104,9 @@ void MorrowvaleQORAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     // last such sample, so that the rest of it plays clean. (The targets set
     // above are set again to the same values by each part, which changes
     // nothing.)
-    if (wet && ! buffer.hasBeenCleared())
+    if (wet)
     {
-        const int lastBad = lastNonFiniteSample (buffer, block.activeChannels, block.numSamples);
+        const int lastBad = takeWetInput (buffer, block);
         if (lastBad >= 0 && lastBad < block.numSamples - 1)
         {
             processPart (buffer, midi, 0, lastBad + 1);

@@ -168,20 +168,32 @@ inline float perLane (float x, Fn&& fn) { return fn (x); }
 template <typename Fn>
 inline StereoFloat perLane (StereoFloat x, Fn&& fn) { return StereoFloat::of (fn (x.left()), fn (x.right())); }
 
-// The double-precision counterpart of a lane type: the recursive filters run
-// in it, since a pole close to 1 (a low corner at a high sample rate) needs
-// more precision than single precision has, in its coefficients and its state.
-template <typename V>
-using WideOf = std::conditional_t<std::is_same_v<V, StereoFloat>, StereoDouble, double>;
-
-inline double widen (float x) noexcept { return x; }
-inline float narrow (double x) noexcept { return (float) x; }
-
 // Whether a lane type carries both channels, and the scalar type of its lanes.
 template <typename V>
 constexpr bool isStereo = std::is_same_v<V, StereoFloat> || std::is_same_v<V, StereoDouble>;
 template <typename V>
 using ScalarOf = std::conditional_t<std::is_same_v<V, StereoDouble> || std::is_same_v<V, double>, double, float>;
+
+// The lanes of V (as many channels) in the scalar type S: the recursive
+// filters run in double precision where single precision cannot place their
+// poles (a low corner at a high sample rate), and in single precision below.
+template <typename V, typename S>
+using LanesIn = std::conditional_t<isStereo<V>, std::conditional_t<std::is_same_v<S, double>, StereoDouble, StereoFloat>, S>;
+
+// x in the lane type To, which carries as many channels; the identity where
+// the types are the same.
+template <typename To, typename From>
+inline To lanesAs (From x) noexcept
+{
+    if constexpr (std::is_same_v<To, From>)
+        return x;
+    else if constexpr (! isStereo<To>)
+        return (To) x;
+    else if constexpr (std::is_same_v<To, StereoDouble>)
+        return widen (x);
+    else
+        return narrow (x);
+}
 
 // A scalar in every lane.
 template <typename V>

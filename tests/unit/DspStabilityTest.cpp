@@ -4,6 +4,7 @@
 #include "engine/DspCurves.h"
 #include "tests/support/DspTestUtils.h"
 
+#include <cmath>
 #include <complex>
 #include <limits>
 
@@ -31,10 +32,39 @@ namespace
         return std::max (std::abs ((-a1 + root) / 2.0L), std::abs ((-a1 - root) / 2.0L));
     }
 
-    long double largestPole (const FilterPair& pair)
+    // x moved by the given number of float steps (ulps), up or down.
+    float stepped (float x, int steps)
     {
-        const auto* k = pair.design().getRawCoefficients(); // b0, b1, b2, a1, a2
-        return largestPole ((long double) k[3], (long double) k[4]);
+        for (int i = 0; i < std::abs (steps); ++i)
+            x = std::nextafter (x, steps > 0 ? std::numeric_limits<float>::max() : std::numeric_limits<float>::lowest());
+        return x;
+    }
+
+    // Where the bank runs in single precision, a design must keep its margin
+    // with each feedback coefficient up to this many float steps off its
+    // rounded value, eight times the rounding's own error: the rate limit of
+    // single precision then holds by a margin, not by how one rounding fell.
+    // (Near that limit a low corner's poles are a pair of complex poles so
+    // close to z = 1 that a few steps make them real, one of them outside.)
+    constexpr int roundingSteps = 4;
+
+    // Of the coefficients the pair runs with: in single precision, the worst
+    // over the feedback coefficients moved by up to roundingSteps (a box that
+    // holds the double-precision design too, which the pairs that always run
+    // in double use).
+    long double largestPole (const FilterBank& bank, const FilterPair& pair)
+    {
+        if (bank.doublePrecision)
+        {
+            const auto k = pair.runningCoefficients<double>(); // b0, b1, b2, a1, a2
+            return largestPole ((long double) k[3], (long double) k[4]);
+        }
+        const auto k = pair.runningCoefficients<float>();
+        long double worst = 0.0L;
+        for (int s1 : { -roundingSteps, 0, roundingSteps })
+            for (int s2 : { -roundingSteps, 0, roundingSteps })
+                worst = std::max (worst, largestPole ((long double) stepped (k[3], s1), (long double) stepped (k[4], s2)));
+        return worst;
     }
 
     // The output filters' state-variable form, one step with no input, as a
@@ -48,9 +78,11 @@ namespace
         return largestPole (-(m11 + m22), m11 * m22 - m12 * m21);
     }
 
-    // Every design the filter bank makes at a rate: the preparation, then
-    // redesigns across the whole range of the tone, tape and tube amounts
-    // (each pair follows one of them, so one joint sweep covers every pair).
+    // Every design the filter bank makes at a rate, as it runs there (rounded
+    // to float at the rates that run in single precision): the preparation,
+    // then redesigns across the whole range of the tone, tape and tube
+    // amounts (each pair follows one of them, so one joint sweep covers every
+    // pair).
     TEST (DspStability, EveryDesignKeepsItsPolesInsideTheUnitCircle)
     {
         for (double rate : { 8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0, 64000.0, 88200.0, 96000.0,
@@ -69,7 +101,7 @@ namespace
                 int index = 0;
                 bank.forEachPair ([&] (const FilterPair& pair)
                 {
-                    const auto pole = largestPole (pair);
+                    const auto pole = largestPole (bank, pair);
                     EXPECT_LE (pole, 1.0L - poleMargin) << "pair " << index << ", step " << step << ": pole at " << (double) pole;
                     ++index;
                 });
@@ -136,7 +168,9 @@ namespace
     }
 
     // At every rate, with the limiter on and off, the default chain passes a
-    // tone as it does at 48 kHz: finite, with no DC, at the same level.
+    // tone as it does at 48 kHz: finite, with no DC, at the same level. No DC
+    // means below -120 dBFS: a DC blocker running in single precision leaves
+    // an offset of its own rounding, about -85 dBFS here at 48 kHz.
     TEST (DspStability, DefaultChainPassesAToneAlikeAtEveryRate)
     {
         for (bool limiter : { true, false })
@@ -147,7 +181,7 @@ namespace
                 SCOPED_TRACE (testing::Message() << rate << " Hz, limiter " << (limiter ? "on" : "off"));
                 const auto t = juce::exactlyEqual (rate, 48000.0) ? reference : toneAt (rate, limiter);
                 ASSERT_TRUE (t.finite);
-                EXPECT_LT (t.dc, 1.0e-4);
+                EXPECT_LT (t.dc, 1.0e-6);
                 EXPECT_NEAR (toDb (t.level / reference.level), 0.0, 0.05);
             }
         }
