@@ -8,12 +8,12 @@
 #include <ctime>
 #include <functional>
 
-// Full chain, stereo, 48 kHz, 512-sample blocks. Reports the CPU time per
-// sample frame (both channels) and the real-time factor: seconds of audio
-// processed per second of CPU time.
+// Full chain, stereo, 48 kHz (and 192 kHz, where the filters run in double
+// precision), 512-sample blocks. Reports the CPU time per sample frame (both
+// channels) and the real-time factor: seconds of audio processed per second
+// of CPU time.
 namespace
 {
-    constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
 
     void setParameter (MorrowvaleQORAudioProcessor& p, const char* id, float value)
@@ -40,7 +40,8 @@ namespace
     void bypass (MorrowvaleQORAudioProcessor& p) { setParameter (p, "bypassOn", 1.0f); }
     void defaults (MorrowvaleQORAudioProcessor&) {}
 
-    void runChain (benchmark::State& state, const std::function<void (MorrowvaleQORAudioProcessor&)>& configure)
+    void runChain (benchmark::State& state, const std::function<void (MorrowvaleQORAudioProcessor&)>& configure,
+                   double sampleRate = 48000.0)
     {
         MorrowvaleQORAudioProcessor processor;
         configure (processor);
@@ -92,6 +93,8 @@ namespace
 BENCHMARK_CAPTURE (runChain, EveryStageEngaged, engageEverything)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (runChain, Bypassed, bypass)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (runChain, Default, defaults)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (runChain, EveryStageEngagedAt192kHz, engageEverything, 192000.0)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (runChain, DefaultAt192kHz, defaults, 192000.0)->Unit (benchmark::kMicrosecond);
 
 // The processor keeps its preset library under the user's home folder; a
 // benchmark run gets a throw-away home so it never touches a user's files.

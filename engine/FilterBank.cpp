@@ -6,41 +6,56 @@
 
 namespace
 {
-    using Make = juce::dsp::IIR::ArrayCoefficients<float>;
+    // Designed in double precision, where every design of the chain is stable
+    // at every rate from 8 kHz to 768 kHz by a wide margin (the pairs round
+    // it to single precision where they run in float); the single-precision
+    // makers put the poles of the low corners on or past the unit circle at
+    // high rates.
+    using Make = juce::dsp::IIR::ArrayCoefficients<double>;
 
-    constexpr float butterworthQ = 0.707f;
+    constexpr double butterworthQ = 0.707f;
 
-    // Filters that sit high in the spectrum are kept below Nyquist, so that
-    // low sample rates still get stable designs.
-    float belowNyquist (double sampleRate, float hz) { return std::min ((float) (0.45 * sampleRate), hz); }
-    float topLowPassCutoff (double sampleRate) { return std::min ((float) (0.49 * sampleRate), 20000.0f); }
+    // Every corner is kept below Nyquist, so that low sample rates still get
+    // stable designs; the top low-pass sits just under it.
+    double belowNyquist (double sampleRate, float hz) { return std::min ((float) (0.45 * sampleRate), hz); }
+    double topLowPassCutoff (double sampleRate) { return std::min ((float) (0.49 * sampleRate), 20000.0f); }
 
-    // The tape's pre-emphasis and de-emphasis shelves.
-    float emphasisFrequency (double sampleRate) { return belowNyquist (sampleRate, 9500.0f); }
+    struct Designer
+    {
+        double fs;
+
+        FilterPair::Design lowShelf (float hz, double q, float gain) const { return Make::makeLowShelf (fs, belowNyquist (fs, hz), q, gain); }
+        FilterPair::Design highShelf (float hz, double q, float gain) const { return Make::makeHighShelf (fs, belowNyquist (fs, hz), q, gain); }
+        FilterPair::Design peak (float hz, double q, float gain) const { return Make::makePeakFilter (fs, belowNyquist (fs, hz), q, gain); }
+        FilterPair::Design highPass (float hz) const { return Make::makeHighPass (fs, belowNyquist (fs, hz), butterworthQ); }
+        FilterPair::Design topLowPass() const { return Make::makeLowPass (fs, topLowPassCutoff (fs), butterworthQ); }
+    };
 }
 
 void FilterBank::prepare (double fs)
 {
     forEachPair ([] (FilterPair& p) { p.reset(); });
+    doublePrecision = runsInDoublePrecision (fs);
 
+    const Designer make { fs };
     const auto unity = 1.0f;
-    toneLowShelf.prepare (Make::makeLowShelf (fs, 100.0f, butterworthQ, unity));
-    toneHighShelf.prepare (Make::makeHighShelf (fs, 3000.0f, butterworthQ, unity));
-    tonePeak.prepare (Make::makePeakFilter (fs, belowNyquist (fs, 1500.0f), butterworthQ, unity));
-    tubeInputPeak.prepare (Make::makePeakFilter (fs, belowNyquist (fs, 1500.0f), butterworthQ, unity));
-    tubeOutputPeak.prepare (Make::makePeakFilter (fs, belowNyquist (fs, 5500.0f), 3.0f, unity));
-    tapeHeadBump.prepare (Make::makePeakFilter (fs, 50.0f, 1.0f, unity));
-    topLowPass.prepare (Make::makeLowPass (fs, topLowPassCutoff (fs), butterworthQ));
-    dcBlocker.prepare (Make::makeHighPass (fs, 10.0f, butterworthQ));
-    tapeEmphasis.prepare (Make::makeHighShelf (fs, emphasisFrequency (fs), butterworthQ, gainFromDb (2.0f)));
-    tapeDeEmphasis.prepare (Make::makeHighShelf (fs, emphasisFrequency (fs), butterworthQ, gainFromDb (-2.0f)));
-    tapeSplitHighPass.prepare (Make::makeHighPass (fs, 700.0f, butterworthQ));
-    tapeShelf4k.prepare (Make::makeHighShelf (fs, 4000.0f, butterworthQ, unity));
-    tapeShelf10k.prepare (Make::makeHighShelf (fs, belowNyquist (fs, 10000.0f), butterworthQ, unity));
-    tapeMidPeak.prepare (Make::makePeakFilter (fs, 752.0f, 0.5f, unity));
-    tapeNotch5k5.prepare (Make::makePeakFilter (fs, belowNyquist (fs, 5500.0f), 3.0f, unity));
-    tapeLowEnd.prepare (Make::makePeakFilter (fs, 80.0f, 0.3f, gainFromDb (6.0f)));
-    transformerPeak.prepare (Make::makePeakFilter (fs, 90.0f, 0.5f, gainFromDb (1.5f)));
+    toneLowShelf.prepare (make.lowShelf (100.0f, butterworthQ, unity));
+    toneHighShelf.prepare (make.highShelf (3000.0f, butterworthQ, unity));
+    tonePeak.prepare (make.peak (1500.0f, butterworthQ, unity));
+    tubeInputPeak.prepare (make.peak (1500.0f, butterworthQ, unity));
+    tubeOutputPeak.prepare (make.peak (5500.0f, 3.0, unity));
+    tapeHeadBump.prepare (make.peak (50.0f, 1.0, unity));
+    topLowPass.prepare (make.topLowPass());
+    dcBlocker.prepare (make.highPass (10.0f));
+    tapeEmphasis.prepare (make.highShelf (9500.0f, butterworthQ, gainFromDb (2.0f)));
+    tapeDeEmphasis.prepare (make.highShelf (9500.0f, butterworthQ, gainFromDb (-2.0f)));
+    tapeSplitHighPass.prepare (make.highPass (700.0f));
+    tapeShelf4k.prepare (make.highShelf (4000.0f, butterworthQ, unity));
+    tapeShelf10k.prepare (make.highShelf (10000.0f, butterworthQ, unity));
+    tapeMidPeak.prepare (make.peak (752.0f, 0.5, unity));
+    tapeNotch5k5.prepare (make.peak (5500.0f, 3.0, unity));
+    tapeLowEnd.prepare (make.peak (80.0f, 0.3f, gainFromDb (6.0f)));
+    transformerPeak.prepare (make.peak (90.0f, 0.5, gainFromDb (1.5f)));
 
     invalidateDesignCaches();
 }
@@ -67,7 +82,7 @@ bool FilterBank::update (float sampleRate, float tone, float tapeDrive, float ta
     cachedTape = tape;
     cachedTube = tube;
 
-    const double fs = sampleRate;
+    const Designer make { sampleRate };
     const float T = juce::jlimit (0.0f, 1.0f, tube);
     const float P = juce::jlimit (0.0f, 1.0f, tape);
     const float X = juce::jlimit (0.0f, 1.0f, 2.0f * tape);
@@ -77,19 +92,19 @@ bool FilterBank::update (float sampleRate, float tone, float tapeDrive, float ta
     const float highShelfDb = tone > 50.0f ? (tone - 50.0f) * 12.0f / 50.0f : 0.0f;
     const float presenceDb = tone > 50.0f ? 7.5f * juce::jlimit (0.0f, 1.0f, (tone - 50.0f) / 50.0f) : 0.0f;
 
-    toneLowShelf.redesign (Make::makeLowShelf (fs, 100.0f, butterworthQ, gainFromDb (lowShelfDb)));
-    toneHighShelf.redesign (Make::makeHighShelf (fs, 3000.0f, butterworthQ, gainFromDb (highShelfDb)));
-    tonePeak.redesign (Make::makePeakFilter (fs, belowNyquist (fs, 1500.0f), butterworthQ, gainFromDb (presenceDb)));
-    tubeInputPeak.redesign (Make::makePeakFilter (fs, belowNyquist (fs, 1500.0f), butterworthQ, gainFromDb (4.0f * T)));
-    tubeOutputPeak.redesign (Make::makePeakFilter (fs, belowNyquist (fs, 5500.0f), 3.0f, gainFromDb (-2.0f * T)));
-    tapeHeadBump.redesign (Make::makePeakFilter (fs, 50.0f, 1.0f, gainFromDb (4.0f * X)));
-    tapeEmphasis.redesign (Make::makeHighShelf (fs, emphasisFrequency (fs), butterworthQ, gainFromDb (2.0f * d + 1.5f)));
-    tapeDeEmphasis.redesign (Make::makeHighShelf (fs, emphasisFrequency (fs), butterworthQ, gainFromDb (-(2.0f * d + 1.0f))));
-    topLowPass.redesign (Make::makeLowPass (fs, topLowPassCutoff (fs), butterworthQ));
-    tapeSplitHighPass.redesign (Make::makeHighPass (fs, 700.0f, butterworthQ));
-    tapeShelf4k.redesign (Make::makeHighShelf (fs, 4000.0f, butterworthQ, gainFromDb (4.0f * X)));
-    tapeShelf10k.redesign (Make::makeHighShelf (fs, belowNyquist (fs, 10000.0f), butterworthQ, gainFromDb (-4.0f * P)));
-    tapeMidPeak.redesign (Make::makePeakFilter (fs, 752.0f, 0.5f, gainFromDb (2.0f * X)));
-    tapeNotch5k5.redesign (Make::makePeakFilter (fs, belowNyquist (fs, 5500.0f), 3.0f, gainFromDb (-2.0f * P)));
+    toneLowShelf.redesign (make.lowShelf (100.0f, butterworthQ, gainFromDb (lowShelfDb)));
+    toneHighShelf.redesign (make.highShelf (3000.0f, butterworthQ, gainFromDb (highShelfDb)));
+    tonePeak.redesign (make.peak (1500.0f, butterworthQ, gainFromDb (presenceDb)));
+    tubeInputPeak.redesign (make.peak (1500.0f, butterworthQ, gainFromDb (4.0f * T)));
+    tubeOutputPeak.redesign (make.peak (5500.0f, 3.0, gainFromDb (-2.0f * T)));
+    tapeHeadBump.redesign (make.peak (50.0f, 1.0, gainFromDb (4.0f * X)));
+    tapeEmphasis.redesign (make.highShelf (9500.0f, butterworthQ, gainFromDb (2.0f * d + 1.5f)));
+    tapeDeEmphasis.redesign (make.highShelf (9500.0f, butterworthQ, gainFromDb (-(2.0f * d + 1.0f))));
+    topLowPass.redesign (make.topLowPass());
+    tapeSplitHighPass.redesign (make.highPass (700.0f));
+    tapeShelf4k.redesign (make.highShelf (4000.0f, butterworthQ, gainFromDb (4.0f * X)));
+    tapeShelf10k.redesign (make.highShelf (10000.0f, butterworthQ, gainFromDb (-4.0f * P)));
+    tapeMidPeak.redesign (make.peak (752.0f, 0.5, gainFromDb (2.0f * X)));
+    tapeNotch5k5.redesign (make.peak (5500.0f, 3.0, gainFromDb (-2.0f * P)));
     return true;
 }

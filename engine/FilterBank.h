@@ -25,9 +25,25 @@ struct FilterBank
     float cachedTape = std::numeric_limits<float>::quiet_NaN();
     float cachedTube = std::numeric_limits<float>::quiet_NaN();
 
+    // Whether the pairs run in double precision, chosen by prepare() for the
+    // rate (the top low-pass and the DC blocker always do; see the wet path).
+    bool doublePrecision = false;
+
+    // Up to this rate every design, rounded to single precision, keeps its
+    // poles well inside the unit circle, even with its feedback coefficients
+    // several float steps off, so the pairs run in float, the cheaper way.
+    // Above it the low corners' poles come so close to z = 1 that a step or
+    // two of rounding can put one of them outside: only double precision
+    // places them reliably.
+    static constexpr double singlePrecisionRateLimit = 50000.0;
+    static bool runsInDoublePrecision (double sampleRate) noexcept { return sampleRate > singlePrecisionRateLimit; }
+
     // Zeroes every filter state and gives every pair a fresh design for the rate.
     void prepare (double sampleRate);
     void invalidateDesignCaches() noexcept;
+
+    // Clears every filter state that went non-finite.
+    void clearNonFiniteStates() noexcept { forEachPair ([] (FilterPair& p) { p.clearNonFiniteState(); }); }
 
     // Returns true when it redesigned. tone is 0..100, tape and tube 0..1.
     bool update (float sampleRate, float tone, float tapeDrive, float tape, float tube) noexcept;

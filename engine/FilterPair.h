@@ -5,24 +5,32 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <cmath>
 
 // One second-order section in transposed direct form II, with the same
 // arithmetic, in the same order, as the framework's IIR filter. V is float
-// (one channel) or StereoFloat (both channels of a pair, same design). Small
-// enough to live in registers inside a sample loop.
-template <typename V>
+// (one channel) or StereoFloat (both channels of a pair, same design); the
+// section takes and gives V, or its working lanes W between the sections of a
+// cascade. S is the precision it runs in: float, or double where a pole sits
+// too close to z = 1 for single precision (see FilterBank::runsInDoublePrecision).
+// Small enough to live in registers inside a sample loop.
+template <typename V, typename S>
 struct Biquad
 {
-    V b0, b1, b2, a1, a2;
-    V z1, z2;
+    using W = LanesIn<V, S>;
 
-    forcedinline V process (V x) noexcept
+    W b0, b1, b2, a1, a2;
+    W z1, z2;
+
+    forcedinline W processWorking (W x) noexcept
     {
-        const V y = (b0 * x) + z1;
+        const W y = (b0 * x) + z1;
         z1 = (b1 * x) - (a1 * y) + z2;
         z2 = (b2 * x) - (a2 * y);
         return y;
     }
+
+    forcedinline V process (V x) noexcept { return lanesAs<V> (processWorking (lanesAs<W> (x))); }
 };
 
 // A filter pair: one filter per channel (0 left or mono, 1 right) sharing one
@@ -36,12 +44,13 @@ struct Biquad
 class FilterPair
 {
 public:
-    using Coefficients = juce::dsp::IIR::Coefficients<float>;
-    using Design = std::array<float, 6>;
+    using Coefficients = juce::dsp::IIR::Coefficients<double>;
+    using Design = std::array<double, 6>;
 
     void prepare (const Design& design)
     {
         coefficients = new Coefficients (design);
+        roundCoefficients();
         reset();
     }
 
@@ -49,41 +58,48 @@ public:
     {
         jassert (coefficients != nullptr);
         *coefficients = design;
+        roundCoefficients();
     }
 
     void reset() noexcept { state = {}; }
 
-    // The pair as a Biquad: channel 0 for float, both channels for StereoFloat.
-    template <typename V>
-    Biquad<V> take() const noexcept
+    // The pair as a Biquad running in precision S: channel 0 for float, both
+    // channels for StereoFloat. In single precision it runs the design's
+    // coefficients rounded to float, with float states.
+    template <typename V, typename S>
+    Biquad<V, S> take() const noexcept
     {
-        const float* k = coefficients->getRawCoefficients();
-        const float z1[2] = { state[0][0], state[1][0] };
-        const float z2[2] = { state[0][1], state[1][1] };
-        return { splat<V> (k[0]), splat<V> (k[1]), splat<V> (k[2]), splat<V> (k[3]), splat<V> (k[4]),
-                 lanesOf<V> (z1), lanesOf<V> (z2) };
+        using W = LanesIn<V, S>;
+        const auto k = runningCoefficients<S>();
+        const S z1[2] = { (S) state[0][0], (S) state[1][0] };
+        const S z2[2] = { (S) state[0][1], (S) state[1][1] };
+        return { splat<W> (k[0]), splat<W> (k[1]), splat<W> (k[2]), splat<W> (k[3]), splat<W> (k[4]),
+                 lanesOf<W> (z1), lanesOf<W> (z2) };
     }
 
-    template <typename V>
-    void put (const Biquad<V>& b) noexcept
+    template <typename V, typename S>
+    void put (const Biquad<V, S>& b) noexcept
     {
-        float z1[2] = { state[0][0], state[1][0] };
-        float z2[2] = { state[0][1], state[1][1] };
+        S z1[2] = { (S) state[0][0], (S) state[1][0] };
+        S z2[2] = { (S) state[0][1], (S) state[1][1] };
         storeLanes (b.z1, z1);
         storeLanes (b.z2, z2);
         state[0] = { z1[0], z2[0] };
         state[1] = { z1[1], z2[1] };
     }
 
-    // One sample through channel c, for code outside the sample loops.
-    float processSample (int c, float x) noexcept
+    // The coefficients (b0, b1, b2, a1, a2, normalised) a Biquad running in
+    // precision S uses.
+    template <typename S>
+    std::array<S, 5> runningCoefficients() const noexcept
     {
-        const float* k = coefficients->getRawCoefficients();
-        auto& s = state[(size_t) c];
-        Biquad<float> b { k[0], k[1], k[2], k[3], k[4], s[0], s[1] };
-        const float y = b.process (x);
-        s = { b.z1, b.z2 };
-        return y;
+        if constexpr (std::is_same_v<S, float>)
+            return singlePrecision;
+        else
+        {
+            const double* k = coefficients->getRawCoefficients();
+            return { k[0], k[1], k[2], k[3], k[4] };
+        }
     }
 
     // States within ±10^-8 of zero become zero, as after the framework's block processing.
@@ -94,29 +110,51 @@ public:
                 juce::dsp::util::snapToZero (z);
     }
 
+    // A channel whose state went non-finite (a NaN or an infinity reached it)
+    // would never recover: it starts again from silence.
+    void clearNonFiniteState() noexcept
+    {
+        for (auto& channel : state)
+            if (! (std::isfinite (channel[0]) && std::isfinite (channel[1])))
+                channel = {};
+    }
+
     const Coefficients& design() const noexcept { return *coefficients; }
 
 private:
-    Coefficients::Ptr coefficients { new Coefficients (Design { 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f }) };
-    std::array<std::array<float, 2>, 2> state {};
+    void roundCoefficients() noexcept
+    {
+        const double* k = coefficients->getRawCoefficients();
+        for (size_t i = 0; i < singlePrecision.size(); ++i)
+            singlePrecision[i] = (float) k[i];
+    }
+
+    Coefficients::Ptr coefficients { new Coefficients (Design { 1.0, 0.0, 0.0, 1.0, 0.0, 0.0 }) };
+    std::array<float, 5> singlePrecision { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+
+    // Per channel; a single-precision Biquad's states, which it puts back
+    // here, stay exactly what they were in float.
+    std::array<std::array<double, 2>, 2> state {};
 };
 
-// Runs several filter pairs in series over a block of frames and then snaps
-// their states like the framework's block processing. The result equals
-// running each pair over the whole block in turn.
-template <typename V, size_t N>
+// Runs several filter pairs in series over a block of frames, in precision
+// S, and then snaps their states like the framework's block processing. The
+// result equals running each pair over the whole block in turn (in S
+// between the pairs).
+template <typename V, typename S, size_t N>
 void processCascade (const std::array<FilterPair*, N>& pairs, Frames<V> frames, int numSamples) noexcept
 {
-    std::array<Biquad<V>, N> f;
+    using W = LanesIn<V, S>;
+    std::array<Biquad<V, S>, N> f;
     for (size_t k = 0; k < N; ++k)
-        f[k] = pairs[k]->template take<V>();
+        f[k] = pairs[k]->template take<V, S>();
 
     for (int i = 0; i < numSamples; ++i)
     {
-        V y = frames.load (i);
+        auto y = lanesAs<W> (frames.load (i));
         for (auto& filter : f)
-            y = filter.process (y);
-        frames.store (i, y);
+            y = filter.processWorking (y);
+        frames.store (i, lanesAs<V> (y));
     }
 
     for (size_t k = 0; k < N; ++k)

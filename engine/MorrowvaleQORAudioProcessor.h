@@ -176,8 +176,15 @@ public:
     std::atomic<bool> fastSaturator { true };
 
 private:
+    // Processes samples [offset, offset + length) of the buffer as a block of its own.
+    void processPart (juce::AudioBuffer<float>&, juce::MidiBuffer&, int offset, int length);
+    // Hands the input to the wet stages (a stereo block interleaved into
+    // dsp.interleaved) and returns the index of its last NaN or infinite
+    // sample, or -1. processWetPath then runs on what it handed over.
+    int takeWetInput (const juce::AudioBuffer<float>&, const DspBlock&) noexcept;
     void processWetPath (juce::AudioBuffer<float>&, const DspParameters&, const DspBlock&, float gainIn0, float gainIn1);
-    template <typename V>
+    // V: the lanes (float mono, StereoFloat stereo); S: the filter pairs' precision.
+    template <typename V, typename S>
     void processWetStages (Frames<V>, const DspParameters&, const DspBlock&, float gainIn0, float gainIn1);
     void processBypassPath (const DspParameters&, const DspBlock&);
     void updateMeters (int activeChannels, const juce::AudioBuffer<float>&, int numSamples);

@@ -82,11 +82,7 @@ void MorrowvaleQORAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     if (block.numSamples > dsp.blockCapacity)
     {
         for (int offset = 0; offset < block.numSamples; offset += dsp.blockCapacity)
-        {
-            juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), block.numChannels, offset,
-                                           std::min (block.numSamples - offset, dsp.blockCapacity));
-            processBlock (part, midi);
-        }
+            processPart (buffer, midi, offset, std::min (block.numSamples - offset, dsp.blockCapacity));
         return;
     }
 
@@ -99,19 +95,42 @@ void MorrowvaleQORAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     s.setTargets (params, block.sampleRate);
     dsp.limiter.followMode (params.limiterMode(), block.sampleRate, dsp.filters.cachedSampleRate, s.limiterReleaseSmoother);
 
+    // Fully dry only once the mix has settled at 0 and the mixer has finished
+    // its own fade; until then the wet path runs the mixer to its end.
+    const bool wet = isOnOrRamping (s.mixSmoother) || ! dsp.dryWetMixerRamp.isFullyDry();
+
+    // A NaN or infinite input sample lodges in the filter states, which are
+    // cleared at the end of each block. The block is cut right after the
+    // last such sample, so that the rest of it plays clean. (The targets set
+    // above are set again to the same values by each part, which changes
+    // nothing.)
+    if (wet)
+    {
+        const int lastBad = takeWetInput (buffer, block);
+        if (lastBad >= 0 && lastBad < block.numSamples - 1)
+        {
+            processPart (buffer, midi, 0, lastBad + 1);
+            processPart (buffer, midi, lastBad + 1, block.numSamples - lastBad - 1);
+            return;
+        }
+    }
+
     s.toneSmoother.skip (block.numSamples);
     const float gainIn0 = s.inputGainSmoother.getCurrentValue();
     const float gainIn1 = s.inputGainSmoother.skip (block.numSamples);
 
-    // Fully dry only once the mix has settled at 0 and the mixer has finished
-    // its own fade; until then the wet path runs the mixer to its end.
-    const bool wet = isOnOrRamping (s.mixSmoother) || ! dsp.dryWetMixerRamp.isFullyDry();
     if (wet)
         processWetPath (buffer, params, block, gainIn0, gainIn1);
     else
         processBypassPath (params, block);
 
     updateMeters (block.activeChannels, buffer, block.numSamples);
+}
+
+void MorrowvaleQORAudioProcessor::processPart (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int offset, int length)
+{
+    juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), offset, length);
+    processBlock (part, midi);
 }
 
 void MorrowvaleQORAudioProcessor::processBypassPath (const DspParameters& params, const DspBlock& block)

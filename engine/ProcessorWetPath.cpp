@@ -5,6 +5,8 @@
 #include "engine/TubeStage.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -47,13 +49,48 @@ namespace
         return std::max (1, (int) std::round (0.023 * (double) sampleRate));
     }
 
-    void interleave (const float* left, const float* right, float* frames, int numSamples) noexcept
+    // The top bit of the result is set exactly when x is a NaN or an
+    // infinity (an exponent of all ones, which the added step carries into
+    // it). Integer arithmetic with no compare, so that the loops that
+    // gather it stay branch-free and vectorise.
+    forcedinline std::uint32_t nonFiniteFlag (float x) noexcept
     {
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        return (bits & 0x7f800000u) + 0x00800000u;
+    }
+
+    constexpr std::uint32_t nonFiniteBit = 0x80000000u;
+
+    // Interleaves the two channels; returns whether any sample was a NaN or an infinity.
+    bool interleave (const float* left, const float* right, float* frames, int numSamples) noexcept
+    {
+        std::uint32_t flags = 0;
         for (int i = 0; i < numSamples; ++i)
         {
-            frames[2 * i] = left[i];
-            frames[2 * i + 1] = right[i];
+            const float l = left[i], r = right[i];
+            frames[2 * i] = l;
+            frames[2 * i + 1] = r;
+            flags |= nonFiniteFlag (l) | nonFiniteFlag (r);
         }
+        return (flags & nonFiniteBit) != 0;
+    }
+
+    bool anyNonFinite (const float* samples, int numSamples) noexcept
+    {
+        std::uint32_t flags = 0;
+        for (int i = 0; i < numSamples; ++i)
+            flags |= nonFiniteFlag (samples[i]);
+        return (flags & nonFiniteBit) != 0;
+    }
+
+    int lastNonFiniteSample (const float* const* channels, int numChannels, int numSamples) noexcept
+    {
+        for (int i = numSamples - 1; i >= 0; --i)
+            for (int c = 0; c < numChannels; ++c)
+                if (! std::isfinite (channels[c][i]))
+                    return i;
+        return -1;
     }
 
     void deinterleave (const float* frames, float* left, float* right, int numSamples) noexcept
@@ -64,6 +101,14 @@ namespace
             right[i] = frames[2 * i + 1];
         }
     }
+}
+
+int MorrowvaleQORAudioProcessor::takeWetInput (const juce::AudioBuffer<float>& buffer, const DspBlock& b) noexcept
+{
+    const float* const* audio = buffer.getArrayOfReadPointers();
+    const bool nonFinite = b.stereo ? interleave (audio[0], audio[1], dsp.interleaved.data(), b.numSamples)
+                                    : anyNonFinite (audio[0], b.numSamples);
+    return nonFinite ? lastNonFiniteSample (audio, b.activeChannels, b.numSamples) : -1;
 }
 
 void MorrowvaleQORAudioProcessor::processWetPath (juce::AudioBuffer<float>& buffer, const DspParameters& params,
@@ -77,16 +122,24 @@ void MorrowvaleQORAudioProcessor::processWetPath (juce::AudioBuffer<float>& buff
     // The raw input, before the input gain, is the mixer's dry signal.
     dsp.dryWetMixer.pushDrySamples (block);
 
+    // The precision of the filter pairs was fixed by the preparation.
+    const bool wide = dsp.filters.doublePrecision;
     if (b.stereo)
     {
-        float* frames = dsp.interleaved.data();
-        interleave (audio[0], audio[1], frames, n);
-        processWetStages (Frames<StereoFloat> { frames }, params, b, gainIn0, gainIn1);
-        deinterleave (frames, audio[0], audio[1], n);
+        const Frames<StereoFloat> frames { dsp.interleaved.data() };
+        if (wide)
+            processWetStages<StereoFloat, double> (frames, params, b, gainIn0, gainIn1);
+        else
+            processWetStages<StereoFloat, float> (frames, params, b, gainIn0, gainIn1);
+        deinterleave (frames.data, audio[0], audio[1], n);
     }
     else
     {
-        processWetStages (Frames<float> { audio[0] }, params, b, gainIn0, gainIn1);
+        const Frames<float> frames { audio[0] };
+        if (wide)
+            processWetStages<float, double> (frames, params, b, gainIn0, gainIn1);
+        else
+            processWetStages<float, float> (frames, params, b, gainIn0, gainIn1);
     }
 
     // Dry/wet mix, with the proportion updated every 64 samples.
@@ -103,7 +156,7 @@ void MorrowvaleQORAudioProcessor::processWetPath (juce::AudioBuffer<float>& buff
     }
 }
 
-template <typename V>
+template <typename V, typename S>
 void MorrowvaleQORAudioProcessor::processWetStages (Frames<V> frames, const DspParameters& params,
                                                     const DspBlock& b, float gainIn0, float gainIn1)
 {
@@ -116,7 +169,7 @@ void MorrowvaleQORAudioProcessor::processWetStages (Frames<V> frames, const DspP
 
     // Transformer.
     if (isOnOrRamping (s.trafoOnSmoother))
-        processTransformerStage (frames, n, b.fast, trafoDrivePercent.load (std::memory_order_relaxed),
+        processTransformerStage<V, S> (frames, n, b.fast, trafoDrivePercent.load (std::memory_order_relaxed),
                                  s.trafoOnSmoother, f.transformerPeak);
     else
         s.trafoOnSmoother.skip (n);
@@ -139,7 +192,7 @@ void MorrowvaleQORAudioProcessor::processWetStages (Frames<V> frames, const DspP
         }
 
         if (runTone)
-            processCascade<V, 3> ({ &f.toneLowShelf, &f.toneHighShelf, &f.tonePeak }, frames, n);
+            processCascade<V, S, 3> ({ &f.toneLowShelf, &f.toneHighShelf, &f.tonePeak }, frames, n);
     }
 
     // Redesign for where the tube and tape amounts will be at the end of this block.
@@ -158,7 +211,7 @@ void MorrowvaleQORAudioProcessor::processWetStages (Frames<V> frames, const DspP
         dsp.tape.blockStep (tapeActive);
 
         if (tubeActive)
-            processTubeStage (frames, n, b.fast, s.tubeSmoother, f);
+            processTubeStage<V, S> (frames, n, b.fast, s.tubeSmoother, f);
         else
             s.tubeSmoother.skip (n);
 
@@ -168,7 +221,7 @@ void MorrowvaleQORAudioProcessor::processWetStages (Frames<V> frames, const DspP
             tapeBlock.tapeOn = params.tapeMix > 0.0f;
             tapeBlock.fast = b.fast;
             tapeBlock.sampleRate = b.sampleRate;
-            dsp.tape.process (frames, n, tapeBlock, s.tapeSmoother, f);
+            dsp.tape.process<V, S> (frames, n, tapeBlock, s.tapeSmoother, f);
         }
         else
         {
@@ -192,8 +245,13 @@ void MorrowvaleQORAudioProcessor::processWetStages (Frames<V> frames, const DspP
 
     dsp.outputFilters.process (frames, n, b.sampleRate, s);
 
-    // Fixed top low-pass and DC blocker.
-    processCascade<V, 2> ({ &f.topLowPass, &f.dcBlocker }, frames, n);
+    // Fixed top low-pass and DC blocker, in double precision at every rate:
+    // the 10 Hz blocker's poles sit so close to z = 1 that the rounding of a
+    // single-precision state, amplified by them, would come out as an offset
+    // (up to about -76 dBFS at 48 kHz on a steady tone).
+    processCascade<V, double, 2> ({ &f.topLowPass, &f.dcBlocker }, frames, n);
 
     dsp.limiter.process (frames, n, s.limiterOnSmoother, s.limiterReleaseSmoother);
+
+    dsp.clearNonFiniteStates();
 }

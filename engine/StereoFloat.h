@@ -57,6 +57,25 @@ inline StereoFloat select (StereoMask m, StereoFloat a, StereoFloat b) noexcept
 }
 inline bool sameInBothLanes (StereoFloat a, StereoFloat b) noexcept { return (_mm_movemask_ps (_mm_cmpeq_ps (a.v, b.v)) & 3) == 3; }
 
+// Both channels in double precision, for the recursive filters.
+struct StereoDouble
+{
+    __m128d v;
+
+    static StereoDouble of (double left, double right) noexcept { return { _mm_set_pd (right, left) }; }
+    static StereoDouble broadcast (double x) noexcept { return { _mm_set1_pd (x) }; }
+
+    double left() const noexcept { return _mm_cvtsd_f64 (v); }
+    double right() const noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); }
+
+    friend StereoDouble operator+ (StereoDouble a, StereoDouble b) noexcept { return { _mm_add_pd (a.v, b.v) }; }
+    friend StereoDouble operator- (StereoDouble a, StereoDouble b) noexcept { return { _mm_sub_pd (a.v, b.v) }; }
+    friend StereoDouble operator* (StereoDouble a, StereoDouble b) noexcept { return { _mm_mul_pd (a.v, b.v) }; }
+};
+
+inline StereoDouble widen (StereoFloat x) noexcept { return { _mm_cvtps_pd (x.v) }; }
+inline StereoFloat narrow (StereoDouble x) noexcept { return { _mm_cvtpd_ps (x.v) }; }
+
 #else
 
 struct StereoFloat
@@ -90,6 +109,24 @@ inline StereoMask greaterThan (StereoFloat a, StereoFloat b) noexcept { return {
 inline StereoMask lessThan (StereoFloat a, StereoFloat b) noexcept { return { a.l < b.l, a.r < b.r }; }
 inline StereoFloat select (StereoMask m, StereoFloat a, StereoFloat b) noexcept { return { m.l ? a.l : b.l, m.r ? a.r : b.r }; }
 inline bool sameInBothLanes (StereoFloat a, StereoFloat b) noexcept { return a.l == b.l && a.r == b.r; }
+
+struct StereoDouble
+{
+    double l = 0.0, r = 0.0;
+
+    static StereoDouble of (double left, double right) noexcept { return { left, right }; }
+    static StereoDouble broadcast (double x) noexcept { return { x, x }; }
+
+    double left() const noexcept { return l; }
+    double right() const noexcept { return r; }
+
+    friend StereoDouble operator+ (StereoDouble a, StereoDouble b) noexcept { return { a.l + b.l, a.r + b.r }; }
+    friend StereoDouble operator- (StereoDouble a, StereoDouble b) noexcept { return { a.l - b.l, a.r - b.r }; }
+    friend StereoDouble operator* (StereoDouble a, StereoDouble b) noexcept { return { a.l * b.l, a.r * b.r }; }
+};
+
+inline StereoDouble widen (StereoFloat x) noexcept { return { x.l, x.r }; }
+inline StereoFloat narrow (StereoDouble x) noexcept { return { (float) x.l, (float) x.r }; }
 
 #endif
 
@@ -131,31 +168,60 @@ inline float perLane (float x, Fn&& fn) { return fn (x); }
 template <typename Fn>
 inline StereoFloat perLane (StereoFloat x, Fn&& fn) { return StereoFloat::of (fn (x.left()), fn (x.right())); }
 
+// Whether a lane type carries both channels, and the scalar type of its lanes.
+template <typename V>
+constexpr bool isStereo = std::is_same_v<V, StereoFloat> || std::is_same_v<V, StereoDouble>;
+template <typename V>
+using ScalarOf = std::conditional_t<std::is_same_v<V, StereoDouble> || std::is_same_v<V, double>, double, float>;
+
+// The lanes of V (as many channels) in the scalar type S: the recursive
+// filters run in double precision where single precision cannot place their
+// poles (a low corner at a high sample rate), and in single precision below.
+template <typename V, typename S>
+using LanesIn = std::conditional_t<isStereo<V>, std::conditional_t<std::is_same_v<S, double>, StereoDouble, StereoFloat>, S>;
+
+// x in the lane type To, which carries as many channels; the identity where
+// the types are the same.
+template <typename To, typename From>
+inline To lanesAs (From x) noexcept
+{
+    if constexpr (std::is_same_v<To, From>)
+        return x;
+    else if constexpr (! isStereo<To>)
+        return (To) x;
+    else if constexpr (std::is_same_v<To, StereoDouble>)
+        return widen (x);
+    else
+        return narrow (x);
+}
+
 // A scalar in every lane.
 template <typename V>
-inline V splat (float x) noexcept
+inline V splat (ScalarOf<V> x) noexcept
 {
-    if constexpr (std::is_same_v<V, StereoFloat>)
-        return StereoFloat::broadcast (x);
+    if constexpr (isStereo<V>)
+        return V::broadcast (x);
     else
         return x;
 }
 
 // Number of channels a lane type carries.
 template <typename V>
-constexpr int laneCount = std::is_same_v<V, StereoFloat> ? 2 : 1;
+constexpr int laneCount = isStereo<V> ? 2 : 1;
 
 // Lanes to and from per-channel state arrays (lane c is channel c).
 template <typename V>
-inline V lanesOf (const float* values) noexcept
+inline V lanesOf (const ScalarOf<V>* values) noexcept
 {
-    if constexpr (std::is_same_v<V, StereoFloat>)
-        return StereoFloat::of (values[0], values[1]);
+    if constexpr (isStereo<V>)
+        return V::of (values[0], values[1]);
     else
         return values[0];
 }
 inline void storeLanes (float x, float* values) noexcept { values[0] = x; }
 inline void storeLanes (StereoFloat x, float* values) noexcept { values[0] = x.left(); values[1] = x.right(); }
+inline void storeLanes (double x, double* values) noexcept { values[0] = x; }
+inline void storeLanes (StereoDouble x, double* values) noexcept { values[0] = x.left(); values[1] = x.right(); }
 
 // A block of frames: channel 0 for mono, interleaved left/right pairs for stereo.
 template <typename V> struct Frames;

@@ -67,6 +67,14 @@ void TapeStage::clearStates() noexcept
     drift = driftSmoothed = 0.0f;
 }
 
+void TapeStage::clearNonFiniteStates() noexcept
+{
+    auto clear = [] (float& state) { state = std::isfinite (state) ? state : 0.0f; };
+    for (auto* state : { &compEnvelope, &compGainReductionDb, &detectorPrevIn, &detectorPrevOut,
+                         &tapeEnvelope[0], &tapeEnvelope[1], &hfLossState[0], &hfLossState[1] })
+        clear (*state);
+}
+
 void TapeStage::blockStep (bool active) noexcept
 {
     if (! active)
@@ -172,10 +180,10 @@ struct TapeStage::Compressor
     }
 };
 
-template <typename V>
+template <typename V, typename S>
 struct TapeStage::Channel
 {
-    Biquad<V> emphasis, splitHighPass, deEmphasis, shelf4k, midPeak, shelf10k, notch5k5, headBump, lowEnd;
+    Biquad<V, S> emphasis, splitHighPass, deEmphasis, shelf4k, midPeak, shelf10k, notch5k5, headBump, lowEnd;
     V envelope, hfLoss;
 
     // High-frequency-loss coefficient of the last darkening, reused while the
@@ -183,18 +191,18 @@ struct TapeStage::Channel
     V lastF, lastLossCoefficient;
 };
 
-template <typename V>
-TapeStage::Channel<V> TapeStage::takeChannel (FilterBank& f) const noexcept
+template <typename V, typename S>
+TapeStage::Channel<V, S> TapeStage::takeChannel (FilterBank& f) const noexcept
 {
-    return { f.tapeEmphasis.take<V>(), f.tapeSplitHighPass.take<V>(), f.tapeDeEmphasis.take<V>(),
-             f.tapeShelf4k.take<V>(), f.tapeMidPeak.take<V>(), f.tapeShelf10k.take<V>(),
-             f.tapeNotch5k5.take<V>(), f.tapeHeadBump.take<V>(), f.tapeLowEnd.take<V>(),
+    return { f.tapeEmphasis.take<V, S>(), f.tapeSplitHighPass.take<V, S>(), f.tapeDeEmphasis.take<V, S>(),
+             f.tapeShelf4k.take<V, S>(), f.tapeMidPeak.take<V, S>(), f.tapeShelf10k.take<V, S>(),
+             f.tapeNotch5k5.take<V, S>(), f.tapeHeadBump.take<V, S>(), f.tapeLowEnd.take<V, S>(),
              lanesOf<V> (tapeEnvelope.data()), lanesOf<V> (hfLossState.data()),
              splat<V> (-1.0f), splat<V> (0.0f) };
 }
 
-template <typename V>
-void TapeStage::putChannel (const Channel<V>& ch, FilterBank& f) noexcept
+template <typename V, typename S>
+void TapeStage::putChannel (const Channel<V, S>& ch, FilterBank& f) noexcept
 {
     f.tapeEmphasis.put (ch.emphasis);
     f.tapeSplitHighPass.put (ch.splitHighPass);
@@ -236,8 +244,8 @@ struct TapeStage::SampleConstants
 // the driven front end up to the darkening F and the signal z into the
 // filter chain, the linear filter chain, and the high-frequency loss with
 // the blend back into the engage amount.
-template <typename V>
-forcedinline V TapeStage::tapeFront (Channel<V>& ch, V& x, const SampleConstants<V>& K, float Q,
+template <typename V, typename S>
+forcedinline V TapeStage::tapeFront (Channel<V, S>& ch, V& x, const SampleConstants<V>& K, float Q,
                                      float compGain, float k, bool fast, V& F) const noexcept
 {
     // Compression, blended in at half the engage amount, with a gentle cubic softening.
@@ -266,21 +274,22 @@ forcedinline V TapeStage::tapeFront (Channel<V>& ch, V& x, const SampleConstants
     return (K.dry * t + K.wet * w) * K.level;
 }
 
-template <typename V>
-forcedinline V TapeStage::tapeFilters (Channel<V>& ch, V z, V amount) const noexcept
+template <typename V, typename S>
+forcedinline V TapeStage::tapeFilters (Channel<V, S>& ch, V z, V amount) const noexcept
 {
-    V M = ch.deEmphasis.process (z);
-    M = ch.shelf4k.process (M);
-    M = ch.midPeak.process (M);
-    M = ch.shelf10k.process (M);
-    M = ch.notch5k5.process (M);
-    M = ch.headBump.process (M);
-    const V N = ch.lowEnd.process (M);
+    auto y = ch.deEmphasis.processWorking (lanesAs<LanesIn<V, S>> (z));
+    y = ch.shelf4k.processWorking (y);
+    y = ch.midPeak.processWorking (y);
+    y = ch.shelf10k.processWorking (y);
+    y = ch.notch5k5.processWorking (y);
+    y = ch.headBump.processWorking (y);
+    const V M = lanesAs<V> (y);
+    const V N = lanesAs<V> (ch.lowEnd.processWorking (y));
     return M + amount * (N - M);
 }
 
-template <typename V>
-forcedinline V TapeStage::tapeBack (Channel<V>& ch, V x, V n, V F, float Q, float sampleRate) const noexcept
+template <typename V, typename S>
+forcedinline V TapeStage::tapeBack (Channel<V, S>& ch, V x, V n, V F, float Q, float sampleRate) const noexcept
 {
     // High-frequency loss: a one-pole low-pass from 18 kHz down to 12 kHz as the tape darkens.
     if (! sameInBothLanes (F, ch.lastF))
@@ -306,7 +315,7 @@ namespace
 // only the stage's input, never its output, so it runs first and leaves its
 // gain for every sample; the tape model then runs without calling into the
 // maths library, which lets the compiler keep the filter states in registers.
-template <typename V>
+template <typename V, typename S>
 void TapeStage::process (Frames<V> frames, int numSamples, const Block& blockIn,
                          DspSmoothers::Linear& tapeSmoother, FilterBank& filters) noexcept
 {
@@ -384,7 +393,7 @@ void TapeStage::process (Frames<V> frames, int numSamples, const Block& blockIn,
 
     // Passes 2 to 4: the tape model. The front end leaves the compressed
     // input in place, the chain input and the darkening in scratch.
-    auto ch = takeChannel<V> (filters);
+    auto ch = takeChannel<V, S> (filters);
     const Frames<V> chain { gainAt + numSamples };
     const Frames<V> darkening { gainAt + numSamples + 2 * numSamples };
     const Amount steady = amountFor (v0);
@@ -412,5 +421,7 @@ void TapeStage::process (Frames<V> frames, int numSamples, const Block& blockIn,
     putChannel (ch, filters);
 }
 
-template void TapeStage::process<float> (Frames<float>, int, const Block&, DspSmoothers::Linear&, FilterBank&) noexcept;
-template void TapeStage::process<StereoFloat> (Frames<StereoFloat>, int, const Block&, DspSmoothers::Linear&, FilterBank&) noexcept;
+template void TapeStage::process<float, float> (Frames<float>, int, const Block&, DspSmoothers::Linear&, FilterBank&) noexcept;
+template void TapeStage::process<StereoFloat, float> (Frames<StereoFloat>, int, const Block&, DspSmoothers::Linear&, FilterBank&) noexcept;
+template void TapeStage::process<float, double> (Frames<float>, int, const Block&, DspSmoothers::Linear&, FilterBank&) noexcept;
+template void TapeStage::process<StereoFloat, double> (Frames<StereoFloat>, int, const Block&, DspSmoothers::Linear&, FilterBank&) noexcept;

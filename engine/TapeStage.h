@@ -35,13 +35,17 @@ public:
 
     // Runs the active stage over the block in place. The tape smoother
     // supplies the amount; it is stepped per sample while it ramps.
-    // V is float for mono (channel 0) and StereoFloat for stereo.
-    template <typename V>
+    // V is float for mono (channel 0) and StereoFloat for stereo; the filter
+    // pairs run in precision S.
+    template <typename V, typename S>
     void process (Frames<V> frames, int numSamples, const Block& block,
                   DspSmoothers::Linear& tapeSmoother, FilterBank& filters) noexcept;
 
     // The engage envelope moved by n steps in closed form (bypass path).
     void advanceEngage (int numSamples, bool tapeOn) noexcept;
+
+    // Clears the envelope, detector and loss states that went non-finite.
+    void clearNonFiniteStates() noexcept;
 
     float tapeEnvAttackCoeff = 0.0f;
     float tapeEnvReleaseCoeff = 0.0f;
@@ -71,20 +75,20 @@ private:
     };
     static Amount amountFor (float v) noexcept;
 
-    template <typename V> struct Channel;
-    template <typename V> Channel<V> takeChannel (FilterBank& filters) const noexcept;
-    template <typename V> void putChannel (const Channel<V>& channel, FilterBank& filters) noexcept;
+    template <typename V, typename S> struct Channel;
+    template <typename V, typename S> Channel<V, S> takeChannel (FilterBank& filters) const noexcept;
+    template <typename V, typename S> void putChannel (const Channel<V, S>& channel, FilterBank& filters) noexcept;
 
     template <typename V> struct SampleConstants;
 
     // The per-channel tape model for one sample, in three parts.
-    template <typename V>
-    V tapeFront (Channel<V>& channel, V& x, const SampleConstants<V>& constants, float Q,
+    template <typename V, typename S>
+    V tapeFront (Channel<V, S>& channel, V& x, const SampleConstants<V>& constants, float Q,
                  float compGain, float k, bool fast, V& darkening) const noexcept;
-    template <typename V>
-    V tapeFilters (Channel<V>& channel, V z, V amount) const noexcept;
-    template <typename V>
-    V tapeBack (Channel<V>& channel, V x, V n, V darkening, float Q, float sampleRate) const noexcept;
+    template <typename V, typename S>
+    V tapeFilters (Channel<V, S>& channel, V z, V amount) const noexcept;
+    template <typename V, typename S>
+    V tapeBack (Channel<V, S>& channel, V x, V n, V darkening, float Q, float sampleRate) const noexcept;
 
     struct Compressor;
 

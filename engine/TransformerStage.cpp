@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-template <typename V>
+template <typename V, typename S>
 void processTransformerStage (Frames<V> frames, int numSamples, bool fast, float drivePercent,
                               DspSmoothers::Linear& trafoOnSmoother, FilterPair& transformerPeak) noexcept
 {
@@ -13,7 +13,7 @@ void processTransformerStage (Frames<V> frames, int numSamples, bool fast, float
     const float G = 1.0f / std::sqrt (o);
     const float inputScale = o * 0.966051f;
 
-    auto peak = transformerPeak.take<V>();
+    auto peak = transformerPeak.take<V, S>();
     const V gain = splat<V> (G), scale = splat<V> (inputScale);
     auto sample = [&] (V x, V m)
     {
@@ -39,5 +39,7 @@ void processTransformerStage (Frames<V> frames, int numSamples, bool fast, float
     transformerPeak.put (peak);
 }
 
-template void processTransformerStage<float> (Frames<float>, int, bool, float, DspSmoothers::Linear&, FilterPair&) noexcept;
-template void processTransformerStage<StereoFloat> (Frames<StereoFloat>, int, bool, float, DspSmoothers::Linear&, FilterPair&) noexcept;
+template void processTransformerStage<float, float> (Frames<float>, int, bool, float, DspSmoothers::Linear&, FilterPair&) noexcept;
+template void processTransformerStage<StereoFloat, float> (Frames<StereoFloat>, int, bool, float, DspSmoothers::Linear&, FilterPair&) noexcept;
+template void processTransformerStage<float, double> (Frames<float>, int, bool, float, DspSmoothers::Linear&, FilterPair&) noexcept;
+template void processTransformerStage<StereoFloat, double> (Frames<StereoFloat>, int, bool, float, DspSmoothers::Linear&, FilterPair&) noexcept;

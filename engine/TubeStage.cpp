@@ -21,20 +21,20 @@ namespace
         }
     };
 
-    template <typename V>
-    forcedinline V tubeSample (V x, const TubeAmount<V>& a, bool fast, Biquad<V>& inputPeak, Biquad<V>& outputPeak) noexcept
+    template <typename V, typename S>
+    forcedinline V tubeSample (V x, const TubeAmount<V>& a, bool fast, Biquad<V, S>& inputPeak, Biquad<V, S>& outputPeak) noexcept
     {
         const V driven = saturate (inputPeak.process (x) * a.inputDrive, fast);
         return a.level * outputPeak.process (a.clean * x + a.drive * driven);
     }
 }
 
-template <typename V>
+template <typename V, typename S>
 void processTubeStage (Frames<V> frames, int numSamples, bool fast,
                        DspSmoothers::Linear& tubeSmoother, FilterBank& filters) noexcept
 {
-    auto inputPeak = filters.tubeInputPeak.take<V>();
-    auto outputPeak = filters.tubeOutputPeak.take<V>();
+    auto inputPeak = filters.tubeInputPeak.take<V, S>();
+    auto outputPeak = filters.tubeOutputPeak.take<V, S>();
 
     if (tubeSmoother.isSmoothing())
     {
@@ -55,5 +55,7 @@ void processTubeStage (Frames<V> frames, int numSamples, bool fast,
     filters.tubeOutputPeak.put (outputPeak);
 }
 
-template void processTubeStage<float> (Frames<float>, int, bool, DspSmoothers::Linear&, FilterBank&) noexcept;
-template void processTubeStage<StereoFloat> (Frames<StereoFloat>, int, bool, DspSmoothers::Linear&, FilterBank&) noexcept;
+template void processTubeStage<float, float> (Frames<float>, int, bool, DspSmoothers::Linear&, FilterBank&) noexcept;
+template void processTubeStage<StereoFloat, float> (Frames<StereoFloat>, int, bool, DspSmoothers::Linear&, FilterBank&) noexcept;
+template void processTubeStage<float, double> (Frames<float>, int, bool, DspSmoothers::Linear&, FilterBank&) noexcept;
+template void processTubeStage<StereoFloat, double> (Frames<StereoFloat>, int, bool, DspSmoothers::Linear&, FilterBank&) noexcept;

@@ -4,6 +4,7 @@
 #include "tests/support/ToneMeasure.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -60,5 +61,75 @@ namespace
             EXPECT_EQ (std::memcmp (passed.getReadPointer (c), input.getReadPointer (c), sizeof (float) * 24000), 0) << c;
 
         plugin->releaseResources();
+    }
+
+    struct Played
+    {
+        bool finite = true;
+        double dc = 0.0, level = 0.0;
+    };
+
+    // Two seconds of a 1 kHz tone at 0.1 through the bundle at default
+    // settings, stereo, in 512-sample blocks; then, at the same rate, a
+    // tenth of a second with one NaN and one infinite input sample.
+    Played playTone (double rate, int& nonFiniteAfterBadSamples)
+    {
+        Played played;
+        auto plugin = QorHost::load (rate, blockSize);
+        if (plugin == nullptr)
+            return played;
+        plugin->enableAllBuses();
+        plugin->prepareToPlay (rate, blockSize);
+
+        const int n = (int) (2.0 * rate);
+        auto audio = ToneMeasure::sine (1000.0, rate, n, 0.1f);
+        runThrough (*plugin, audio);
+
+        const int lastSecond = n - (int) rate;
+        for (int c = 0; c < 2; ++c)
+        {
+            double sum = 0.0;
+            for (int i = 0; i < n; ++i)
+                played.finite = played.finite && std::isfinite (audio.getSample (c, i));
+            for (int i = lastSecond; i < n; ++i)
+                sum += audio.getSample (c, i);
+            played.dc = std::max (played.dc, std::abs (sum / (double) rate));
+        }
+        played.level = ToneMeasure::amplitude (audio, 0, 1000.0, rate, lastSecond, n);
+
+        // The bad samples sit inside blocks, one per channel; the output
+        // counts as recovered 3 ms after each.
+        const int m = (int) (0.1 * rate), recovery = (int) (0.003 * rate);
+        const int nanAt = m / 4 + 77, infAt = m / 2 + 301;
+        auto tail = ToneMeasure::sine (1000.0, rate, m, 0.1f);
+        tail.setSample (0, nanAt, std::numeric_limits<float>::quiet_NaN());
+        tail.setSample (1, infAt, std::numeric_limits<float>::infinity());
+        runThrough (*plugin, tail);
+        nonFiniteAfterBadSamples = 0;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < m; ++i)
+            {
+                const bool settling = (i >= nanAt && i < nanAt + recovery) || (i >= infAt && i < infAt + recovery);
+                nonFiniteAfterBadSamples += (! settling && ! std::isfinite (tail.getSample (c, i))) ? 1 : 0;
+            }
+
+        plugin->releaseResources();
+        return played;
+    }
+
+    // At 192 kHz the default chain plays a tone as it does at 48 kHz: no DC,
+    // no runaway, the same level. A NaN or infinite input sample leaves the
+    // output finite again within a few milliseconds.
+    TEST (HostDsp, HighRateToneMatchesFortyEightKilohertzAndRecoversFromNonFiniteInput)
+    {
+        int nonFiniteAt48 = 0, nonFiniteAt192 = 0;
+        const auto at48 = playTone (fs, nonFiniteAt48);
+        const auto at192 = playTone (192000.0, nonFiniteAt192);
+        ASSERT_GT (at48.level, 0.1);
+        EXPECT_TRUE (at192.finite);
+        EXPECT_LT (at192.dc, 1.0e-4);
+        EXPECT_NEAR (20.0 * std::log10 (at192.level / at48.level), 0.0, 0.05);
+        EXPECT_EQ (nonFiniteAt48, 0);
+        EXPECT_EQ (nonFiniteAt192, 0);
     }
 }

@@ -141,28 +141,40 @@ namespace
         }
     }
 
-    // The filter pairs and the output filters run the framework's own filter
-    // arithmetic, sample for sample, bit for bit.
+    // The filter pairs run the framework's own filter arithmetic, in single
+    // precision with the design rounded to float and in double precision
+    // with the design as it is, and the output filters its state-variable
+    // filter's, sample for sample, bit for bit.
     TEST (DspStages, FiltersComputeExactlyWhatTheFrameworksFiltersCompute)
     {
         const auto input = noise (4096, 0.8f, 1, 11);
 
-        FilterPair pair;
-        pair.prepare (juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (fs, 900.0f, 0.7f, 2.5f));
-        juce::dsp::IIR::Filter<float> reference (new juce::dsp::IIR::Coefficients<float> (
-            juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (fs, 900.0f, 0.7f, 2.5f)));
-
-        auto ours = input;
-        auto theirs = input;
-        for (int offset = 0; offset < 4096; offset += 512)
+        auto checkPair = [&input] (auto precision)
         {
-            float* channel = ours.getWritePointer (0, offset);
-            processCascade<float, 1> ({ &pair }, Frames<float> { channel }, 512);
-            juce::dsp::AudioBlock<float> block (theirs);
-            auto part = block.getSubBlock ((size_t) offset, 512);
-            reference.process (juce::dsp::ProcessContextReplacing<float> (part));
-        }
-        EXPECT_TRUE (identical (ours, theirs));
+            using S = decltype (precision);
+            SCOPED_TRACE (sizeof (S) == sizeof (float) ? "single precision" : "double precision");
+            FilterPair pair;
+            pair.prepare (juce::dsp::IIR::ArrayCoefficients<double>::makePeakFilter (fs, 900.0, 0.7, 2.5));
+            const double* k = pair.design().getRawCoefficients(); // b0, b1, b2, a1, a2, normalised
+            juce::dsp::IIR::Filter<S> reference (new juce::dsp::IIR::Coefficients<S> ((S) k[0], (S) k[1], (S) k[2], (S) 1, (S) k[3], (S) k[4]));
+
+            auto ours = input;
+            juce::AudioBuffer<S> theirs (1, 4096);
+            for (int i = 0; i < 4096; ++i)
+                theirs.setSample (0, i, (S) input.getSample (0, i));
+            for (int offset = 0; offset < 4096; offset += 512)
+            {
+                float* channel = ours.getWritePointer (0, offset);
+                processCascade<float, S, 1> ({ &pair }, Frames<float> { channel }, 512);
+                juce::dsp::AudioBlock<S> block (theirs);
+                auto part = block.getSubBlock ((size_t) offset, 512);
+                reference.process (juce::dsp::ProcessContextReplacing<S> (part));
+            }
+            for (int i = 0; i < 4096; ++i)
+                ASSERT_EQ (ours.getSample (0, i), (float) theirs.getSample (0, i)) << i;
+        };
+        checkPair (0.0f);
+        checkPair (0.0);
 
         // The output filters: settled on, a high-pass at 300 Hz into a low-pass at 5 kHz.
         auto p = prepared (fs, 512, { { "outLowCutFreq", 300.0f }, { "outHighCutFreq", 5000.0f } });
