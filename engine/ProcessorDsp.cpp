@@ -100,17 +100,16 @@ void MorrowvaleQORAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     const bool wet = isOnOrRamping (s.mixSmoother) || ! dsp.dryWetMixerRamp.isFullyDry();
 
     // A NaN or infinite input sample lodges in the filter states, which are
-    // cleared at the end of each block. The block is cut right after the
-    // last such sample, so that the rest of it plays clean. (The targets set
-    // above are set again to the same values by each part, which changes
-    // nothing.)
+    // cleared at the end of each block. The block is cut right after each
+    // stretch of such samples, so that what follows each stretch plays
+    // clean. (The targets set above are set again to the same values by each
+    // part, which changes nothing.)
     if (wet)
     {
-        const int lastBad = takeWetInput (buffer, block);
-        if (lastBad >= 0 && lastBad < block.numSamples - 1)
+        const int stretchEnd = takeWetInput (buffer, block);
+        if (stretchEnd >= 0 && stretchEnd < block.numSamples - 1)
         {
-            processPart (buffer, midi, 0, lastBad + 1);
-            processPart (buffer, midi, lastBad + 1, block.numSamples - lastBad - 1);
+            processInPartsEndingAtNonFiniteStretches (buffer, midi, block, stretchEnd);
             return;
         }
     }
