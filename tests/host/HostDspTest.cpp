@@ -168,4 +168,28 @@ namespace
         EXPECT_EQ (lasting, 0) << "from sample " << first << " of the block";
         plugin->releaseResources();
     }
+
+    // A broken host's sample rate (infinite, or too large or too small for
+    // the engine's single precision) leaves the plug-in playing, at a common
+    // rate, rather than turning every output sample into NaN.
+    TEST (HostDsp, AnUnusableSampleRateStillPlays)
+    {
+        for (double rate : { std::numeric_limits<double>::infinity(), 1.0e39, 1.0e-300 })
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz");
+            auto plugin = QorHost::load (rate, blockSize);
+            ASSERT_NE (plugin, nullptr);
+            plugin->enableAllBuses();
+            plugin->prepareToPlay (rate, blockSize);
+            auto audio = tone (1000.0, 4 * blockSize, 0.25f);
+            runThrough (*plugin, audio);
+            int nonFinite = 0;
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < audio.getNumSamples(); ++i)
+                    nonFinite += std::isfinite (audio.getSample (c, i)) ? 0 : 1;
+            EXPECT_EQ (nonFinite, 0);
+            EXPECT_GT (ToneMeasure::amplitude (audio, 0, 1000.0, fs, 2 * blockSize, 4 * blockSize), 0.2);
+            plugin->releaseResources();
+        }
+    }
 }
