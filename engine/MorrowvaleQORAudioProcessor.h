@@ -179,9 +179,14 @@ private:
     // Processes samples [offset, offset + length) of the buffer as a block of its own.
     void processPart (juce::AudioBuffer<float>&, juce::MidiBuffer&, int offset, int length);
     // Hands the input to the wet stages (a stereo block interleaved into
-    // dsp.interleaved) and returns the index of its last NaN or infinite
-    // sample, or -1. processWetPath then runs on what it handed over.
+    // dsp.interleaved) and returns the index of the last sample of its first
+    // stretch of NaN or infinite samples, or -1. processWetPath then runs on
+    // what it handed over.
     int takeWetInput (const juce::AudioBuffer<float>&, const DspBlock&) noexcept;
+    // Processes the block as parts that each end with a stretch of NaN or
+    // infinite samples (the last part may hold none), the first ending at
+    // firstStretchEnd.
+    void processInPartsEndingAtNonFiniteStretches (juce::AudioBuffer<float>&, juce::MidiBuffer&, const DspBlock&, int firstStretchEnd);
     void processWetPath (juce::AudioBuffer<float>&, const DspParameters&, const DspBlock&, float gainIn0, float gainIn1);
     // V: the lanes (float mono, StereoFloat stereo); S: the filter pairs' precision.
     template <typename V, typename S>

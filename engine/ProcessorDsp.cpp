@@ -10,6 +10,14 @@ namespace
 {
     // Every sized object holds at least this many samples, whatever the host announces.
     constexpr int minimumBlockCapacity = 32768;
+
+    // The rates the engine runs at: far beyond audio rates on either side,
+    // and well inside what its designs and single-precision coefficient
+    // formulas carry. Outside, a formula overflows or underflows and the
+    // filters turn NaN, or (below a few hertz) the framework's filter makers,
+    // which hold every corner at 2 Hz or more, place it past Nyquist.
+    constexpr double lowestRate = 1000.0, highestRate = 1.0e9;
+    constexpr double fallbackRate = 44100.0;
 }
 
 void MorrowvaleQORAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -18,10 +26,11 @@ void MorrowvaleQORAudioProcessor::prepareToPlay (double sampleRate, int maximumE
     // once, unless a host state was restored first.
     fillEmptyInactiveSlotOnce();
 
-    // Every design below needs a positive rate; a host never sends anything
-    // else, but a broken one gets a common rate rather than NaN filters.
-    if (! (sampleRate > 0.0))
-        sampleRate = 44100.0;
+    // Every design below needs a usable rate; a host never sends anything
+    // else, but a broken one (zero, negative, NaN, infinite or absurd) gets a
+    // common rate rather than NaN filters.
+    if (! (sampleRate >= lowestRate && sampleRate <= highestRate))
+        sampleRate = fallbackRate;
 
     const auto params = DspParameters::read (rawParameterValues);
     const auto fs = (float) sampleRate;
@@ -100,17 +109,16 @@ void MorrowvaleQORAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     const bool wet = isOnOrRamping (s.mixSmoother) || ! dsp.dryWetMixerRamp.isFullyDry();
 
     // A NaN or infinite input sample lodges in the filter states, which are
-    // cleared at the end of each block. The block is cut right after the
-    // last such sample, so that the rest of it plays clean. (The targets set
-    // above are set again to the same values by each part, which changes
-    // nothing.)
+    // cleared at the end of each block. The block is cut right after each
+    // stretch of such samples, so that what follows each stretch plays
+    // clean. (The targets set above are set again to the same values by each
+    // part, which changes nothing.)
     if (wet)
     {
-        const int lastBad = takeWetInput (buffer, block);
-        if (lastBad >= 0 && lastBad < block.numSamples - 1)
+        const int stretchEnd = takeWetInput (buffer, block);
+        if (stretchEnd >= 0 && stretchEnd < block.numSamples - 1)
         {
-            processPart (buffer, midi, 0, lastBad + 1);
-            processPart (buffer, midi, lastBad + 1, block.numSamples - lastBad - 1);
+            processInPartsEndingAtNonFiniteStretches (buffer, midi, block, stretchEnd);
             return;
         }
     }

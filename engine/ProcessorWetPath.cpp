@@ -84,13 +84,26 @@ namespace
         return (flags & nonFiniteBit) != 0;
     }
 
-    int lastNonFiniteSample (const float* const* channels, int numChannels, int numSamples) noexcept
+    // A stretch of NaN or infinite samples ends once a millisecond of finite
+    // samples follows its last one. Bad samples closer together share a
+    // stretch, so that a stream of garbage never cuts a block into more than
+    // about a thousand parts a second.
+    int finiteSamplesEndingAStretch (float sampleRate) noexcept
     {
-        for (int i = numSamples - 1; i >= 0; --i)
-            for (int c = 0; c < numChannels; ++c)
+        return std::max (1, (int) std::ceil (0.001 * (double) sampleRate));
+    }
+
+    // The index of the last sample of the first stretch from sample `start`
+    // on, or -1 when no sample from there on is a NaN or an infinity.
+    int nonFiniteStretchEnd (const float* const* channels, const DspBlock& b, int start) noexcept
+    {
+        const int gap = finiteSamplesEndingAStretch (b.sampleRate);
+        int end = -1;
+        for (int i = start; i < b.numSamples && (end < 0 || i - end <= gap); ++i)
+            for (int c = 0; c < b.activeChannels; ++c)
                 if (! std::isfinite (channels[c][i]))
-                    return i;
-        return -1;
+                    end = i;
+        return end;
     }
 
     void deinterleave (const float* frames, float* left, float* right, int numSamples) noexcept
@@ -108,7 +121,24 @@ int MorrowvaleQORAudioProcessor::takeWetInput (const juce::AudioBuffer<float>& b
     const float* const* audio = buffer.getArrayOfReadPointers();
     const bool nonFinite = b.stereo ? interleave (audio[0], audio[1], dsp.interleaved.data(), b.numSamples)
                                     : anyNonFinite (audio[0], b.numSamples);
-    return nonFinite ? lastNonFiniteSample (audio, b.activeChannels, b.numSamples) : -1;
+    return nonFinite ? nonFiniteStretchEnd (audio, b, 0) : -1;
+}
+
+// A loop rather than a recursion into the rest of the block: a block may
+// hold hundreds of stretches, and the audio thread's stack is small.
+void MorrowvaleQORAudioProcessor::processInPartsEndingAtNonFiniteStretches (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                                                           const DspBlock& b, int firstStretchEnd)
+{
+    const float* const* audio = buffer.getArrayOfReadPointers();
+    int end = firstStretchEnd;
+    for (int start = 0; start < b.numSamples;)
+    {
+        const int length = (end < 0 ? b.numSamples : end + 1) - start;
+        processPart (buffer, midi, start, length);
+        start += length;
+        // The parts before leave the input from here on as it came.
+        end = nonFiniteStretchEnd (audio, b, start);
+    }
 }
 
 void MorrowvaleQORAudioProcessor::processWetPath (juce::AudioBuffer<float>& buffer, const DspParameters& params,

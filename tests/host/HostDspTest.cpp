@@ -3,6 +3,7 @@
 #include "tests/host/HostFixture.h"
 #include "tests/support/ToneMeasure.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -16,12 +17,12 @@ namespace
         return ToneMeasure::sine (frequency, fs, numSamples, amplitude);
     }
 
-    void runThrough (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& audio)
+    void runThrough (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& audio, int hostBlockSize = blockSize)
     {
         juce::MidiBuffer midi;
-        for (int offset = 0; offset < audio.getNumSamples(); offset += blockSize)
+        for (int offset = 0; offset < audio.getNumSamples(); offset += hostBlockSize)
         {
-            const int n = std::min (blockSize, audio.getNumSamples() - offset);
+            const int n = std::min (hostBlockSize, audio.getNumSamples() - offset);
             juce::AudioBuffer<float> part (audio.getArrayOfWritePointers(), 2, offset, n);
             plugin.processBlock (part, midi);
         }
@@ -131,5 +132,64 @@ namespace
         EXPECT_NEAR (20.0 * std::log10 (at192.level / at48.level), 0.0, 0.05);
         EXPECT_EQ (nonFiniteAt48, 0);
         EXPECT_EQ (nonFiniteAt192, 0);
+    }
+
+    // Hosts that render offline hand over large blocks. Bad input samples far
+    // apart inside one such block, in either channel: the output is finite
+    // again a few milliseconds after each of them, not only after the last.
+    TEST (HostDsp, NonFiniteSamplesFarApartInOneLargeBlockEachLeaveOnlyMilliseconds)
+    {
+        constexpr int largeBlock = 8192;
+        auto plugin = QorHost::load (fs, largeBlock);
+        ASSERT_NE (plugin, nullptr);
+        plugin->enableAllBuses();
+        plugin->prepareToPlay (fs, largeBlock);
+
+        struct Bad { int channel, at; float value; };
+        const int third = 2 * largeBlock; // the third block
+        const Bad bad[] = { { 0, third + 500, std::numeric_limits<float>::quiet_NaN() },
+                            { 1, third + 3100, std::numeric_limits<float>::infinity() },
+                            { 0, third + 3160, -std::numeric_limits<float>::infinity() },
+                            { 1, third + 7400, std::numeric_limits<float>::quiet_NaN() } };
+        auto audio = tone (1000.0, 4 * largeBlock, 0.1f);
+        for (const auto& b : bad)
+            audio.setSample (b.channel, b.at, b.value);
+        runThrough (*plugin, audio, largeBlock);
+
+        const int recovery = (int) (0.003 * fs);
+        int lasting = 0, first = -1;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+            {
+                const bool settling = std::any_of (std::begin (bad), std::end (bad), [&] (const Bad& b) { return i >= b.at && i < b.at + recovery; });
+                if (! settling && ! std::isfinite (audio.getSample (c, i)))
+                    first = lasting++ == 0 ? i - third : first;
+            }
+        EXPECT_EQ (lasting, 0) << "from sample " << first << " of the block";
+        plugin->releaseResources();
+    }
+
+    // A broken host's sample rate (infinite, or too large or too small for
+    // the engine's single precision) leaves the plug-in playing, at a common
+    // rate, rather than turning every output sample into NaN.
+    TEST (HostDsp, AnUnusableSampleRateStillPlays)
+    {
+        for (double rate : { std::numeric_limits<double>::infinity(), 1.0e39, 1.0e-300 })
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz");
+            auto plugin = QorHost::load (rate, blockSize);
+            ASSERT_NE (plugin, nullptr);
+            plugin->enableAllBuses();
+            plugin->prepareToPlay (rate, blockSize);
+            auto audio = tone (1000.0, 4 * blockSize, 0.25f);
+            runThrough (*plugin, audio);
+            int nonFinite = 0;
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < audio.getNumSamples(); ++i)
+                    nonFinite += std::isfinite (audio.getSample (c, i)) ? 0 : 1;
+            EXPECT_EQ (nonFinite, 0);
+            EXPECT_GT (ToneMeasure::amplitude (audio, 0, 1000.0, fs, 2 * blockSize, 4 * blockSize), 0.2);
+            plugin->releaseResources();
+        }
     }
 }

@@ -2,6 +2,8 @@
 
 #include "tests/support/DspTestUtils.h"
 
+#include <limits>
+
 namespace
 {
     using namespace DspTest;
@@ -14,12 +16,21 @@ namespace
         EXPECT_EQ (prepared (48000.0, 65536)->dsp.blockCapacity, 65536);
     }
 
-    TEST (DspBlockHandling, ANonPositiveRateFallsBackToACommonOne)
+    // A rate no host sends, whether not a positive number, not finite, or so
+    // far from audio rates that single precision cannot carry it through the
+    // designs, falls back to 44.1 kHz; rates far beyond audio rates but
+    // usable are kept.
+    TEST (DspBlockHandling, AnUnusableRateFallsBackToACommonOne)
     {
-        for (double rate : { 0.0, -48000.0 })
+        const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+        struct Case { double rate, runsAt; };
+        for (const auto [rate, runsAt] : { Case { 0.0, 44100.0 }, Case { -48000.0, 44100.0 }, Case { nan, 44100.0 }, Case { inf, 44100.0 },
+                                           Case { 1.0e-300, 44100.0 }, Case { 1.0e-6, 44100.0 }, Case { 1.0e39, 44100.0 },
+                                           Case { 1.0, 44100.0 }, Case { 1000.0, 1000.0 }, Case { 1.0e9, 1.0e9 } })
         {
+            SCOPED_TRACE (testing::Message() << rate << " Hz");
             auto p = prepared (rate, 512, { { "toneTilt", 90.0f }, { "tapeMix", 50.0f }, { "outLowCutFreq", 20000.0f } });
-            EXPECT_EQ (p->dsp.sampleRate, 44100.0f);
+            EXPECT_EQ (p->dsp.sampleRate, (float) runsAt);
             auto audio = noise (2048, 0.5f);
             run (*p, audio, 512);
             EXPECT_TRUE (allFinite (audio));

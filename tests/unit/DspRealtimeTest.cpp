@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <new>
 
@@ -37,7 +38,8 @@ namespace
     }
 
     // processBlock never allocates, locks or makes a system call: not for any block size (cut or not), layout,
-    // ramp, redesign, mode change, bypass toggle or stage switching on and off.
+    // ramp, redesign, mode change, bypass toggle or stage switching on and off, in either precision of the
+    // filters, nor for blocks cut around NaN and infinite input samples.
     // Parameters change between blocks, outside the counted calls.
     TEST (DspRealtime, ProcessBlockNeverAllocates)
     {
@@ -50,12 +52,14 @@ namespace
             { 21, "outHighCutFreq", 20001.0f }, { 22, "globalMix", 0.0f }, { 26, "globalMix", 100.0f },
         };
 
+        for (double rate : { 44100.0, 96000.0 })
         for (int channels : { 1, 2, 3 })
             for (int blockSize : { 1, 64, 512, 70000 })
             {
-                auto p = prepared (44100.0, std::min (blockSize, 512));
+                auto p = prepared (rate, std::min (blockSize, 512));
                 p->analogStageOn = true;
-                auto audio = noise (std::max (blockSize, 2048), 0.5f, channels);
+                const auto input = noise (std::max (blockSize, 2048), 0.5f, channels);
+                auto audio = input;
                 juce::MidiBuffer midi;
 
                 int allocations = 0, blockingCalls = 0;
@@ -65,6 +69,11 @@ namespace
                         if (c.block == block)
                             TestUtils::setReal (*p, c.id, c.value);
                     p->fastSaturator = block % 2 == 0;
+                    audio.makeCopyOf (input, true);
+                    if (block % 6 == 5)
+                        for (int at : { 0, blockSize / 3, blockSize - 1 })
+                            audio.setSample (channels - 1, at, block % 12 == 5 ? std::numeric_limits<float>::quiet_NaN()
+                                                                               : -std::numeric_limits<float>::infinity());
 
                     juce::AudioBuffer<float> part (audio.getArrayOfWritePointers(), channels, 0, blockSize);
                     ArmedAllocationCounter counter;
@@ -72,8 +81,8 @@ namespace
                     allocations += counter.count();
                     blockingCalls += counter.blockingCalls();
                 }
-                EXPECT_EQ (allocations, 0) << channels << " channels, block " << blockSize;
-                EXPECT_EQ (blockingCalls, 0) << channels << " channels, block " << blockSize;
+                EXPECT_EQ (allocations, 0) << rate << " Hz, " << channels << " channels, block " << blockSize;
+                EXPECT_EQ (blockingCalls, 0) << rate << " Hz, " << channels << " channels, block " << blockSize;
             }
     }
 }

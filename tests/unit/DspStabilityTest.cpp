@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -270,4 +271,44 @@ namespace
                         EXPECT_NEAR (toDb (toneAmplitude (audio, 0, 1000.0, rate, tail, n) / toneAmplitude (clean, 0, 1000.0, rate, tail, n)), 0.0, 0.05);
                     }
     }
+
+    // A block is cut right after each stretch of bad input samples, and only
+    // there: bad samples less than a millisecond apart (48 samples here)
+    // share a stretch, so a stream of garbage, however spread, never cuts a
+    // block into tiny parts. Each part moves the meter counter once.
+    TEST (DspStability, ABlockIsCutAfterEachStretchOfNonFiniteSamples)
+    {
+        constexpr int n = 4096;
+        std::vector<int> everySecond, all;
+        for (int i = 1; i < n; i += 2)
+            everySecond.push_back (i);
+        for (int i = 0; i < n; ++i)
+            all.push_back (i);
+
+        struct Case { const char* name; std::vector<int> bad; int parts; };
+        const Case cases[] = {
+            { "none", {}, 1 },
+            { "first sample", { 0 }, 2 },
+            { "last sample", { n - 1 }, 1 },
+            { "every sample", all, 1 },
+            { "every second sample", everySecond, 1 },
+            { "two, 48 apart", { 100, 148 }, 2 },
+            { "two, 49 apart", { 100, 149 }, 3 },
+            { "three, far apart", { 100, 2000, 3900 }, 4 },
+        };
+
+        for (const auto& k : cases)
+            for (int channels : { 1, 2 })
+            {
+                SCOPED_TRACE (testing::Message() << k.name << ", " << channels << " ch");
+                auto p = prepared (48000.0, n);
+                auto audio = sine (1000.0, 48000.0, n, 0.25f, channels);
+                for (int i : k.bad)
+                    audio.setSample (channels - 1, i, i % 3 == 0 ? std::numeric_limits<float>::infinity() : std::numeric_limits<float>::quiet_NaN());
+                const int before = p->getMeterSequence();
+                run (*p, audio, n);
+                EXPECT_EQ (p->getMeterSequence() - before, k.parts);
+            }
+    }
 }
+
