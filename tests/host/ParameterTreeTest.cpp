@@ -23,13 +23,18 @@ namespace
         return blob.toBase64Encoding();
     }
 
-    juce::XmlElement hostState (const juce::XmlElement& a, const juce::XmlElement& b, bool aActive)
+    juce::XmlElement hostState (const juce::String& a, const juce::String& b, bool aActive)
     {
         juce::XmlElement state ("QORStateV3_RESET");
         state.setAttribute ("isStateA", aActive ? "1" : "0");
-        state.createNewChildElement ("STATE_A")->addTextElement (slotText (a));
-        state.createNewChildElement ("STATE_B")->addTextElement (slotText (b));
+        state.createNewChildElement ("STATE_A")->addTextElement (a);
+        state.createNewChildElement ("STATE_B")->addTextElement (b);
         return state;
+    }
+
+    juce::XmlElement hostState (const juce::XmlElement& a, const juce::XmlElement& b, bool aActive)
+    {
+        return hostState (slotText (a), slotText (b), aActive);
     }
 
     std::unique_ptr<juce::XmlElement> savedSlot (const juce::XmlElement& state, const char* tag)
@@ -216,6 +221,60 @@ namespace
             EXPECT_LT (craftedMs, 3.0 * ordinaryMs + 20.0) << (aActive ? "A" : "B") << " active: " << craftedMs
                                                            << " ms against " << ordinaryMs << " ms";
             expectSame (ownValues (*plugin), plainValues, "after the rows");
+        }
+    }
+
+    // The quickest of two saves of the plug-in's state, in milliseconds.
+    double quickestSaveMs (juce::AudioPluginInstance& plugin)
+    {
+        auto quickest = std::numeric_limits<double>::max();
+        for (int run = 0; run < 2; ++run)
+        {
+            juce::MemoryBlock state;
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            plugin.getStateInformation (state);
+            quickest = std::min (quickest, juce::Time::getMillisecondCounterHiRes() - start);
+        }
+        return quickest;
+    }
+
+    // A slot whose root carries 40,000 attributes besides its own: the
+    // plug-in keeps none of them, so restoring that slot, and every later
+    // save, costs what the same attributes on an element it ignores cost,
+    // and the saved slot restores to the same values in a fresh instance.
+    TEST (HostParameterTrees, ForeignRootAttributesAreDroppedInLinearTime)
+    {
+        auto plugin = preparedInstance();
+        auto reload = preparedInstance();
+        ASSERT_TRUE (plugin != nullptr && reload != nullptr);
+        const auto plain = slotText (plainSlot());
+        const auto crafted = QorHost::binaryXml (slotWithManyAttributes (40000, false)).toBase64Encoding();
+        const auto ordinary = QorHost::binaryXml (slotWithManyAttributes (40000, true)).toBase64Encoding();
+
+        for (bool aActive : { true, false })
+        {
+            SCOPED_TRACE (aActive ? "in A, A active" : "in B, B active");
+            const auto state = [&] (const juce::String& slot) { return aActive ? hostState (slot, plain, true) : hostState (plain, slot, false); };
+
+            const auto ordinaryMs = QorHost::quickestRestoreMs (*plugin, state (ordinary), 2);
+            const auto ordinarySaveMs = quickestSaveMs (*plugin);
+            const auto craftedMs = QorHost::quickestRestoreMs (*plugin, state (crafted), 2);
+            const auto craftedSaveMs = quickestSaveMs (*plugin);
+            EXPECT_LT (craftedMs, 3.0 * ordinaryMs + 20.0) << "restore: " << craftedMs << " ms against " << ordinaryMs << " ms";
+            EXPECT_LT (craftedSaveMs, 3.0 * ordinarySaveMs + 20.0) << "save: " << craftedSaveMs << " ms against " << ordinarySaveMs << " ms";
+
+            const auto saved = QorHost::pluginStateXml (*plugin);
+            ASSERT_NE (saved, nullptr);
+            for (auto* tag : { "STATE_A", "STATE_B" })
+            {
+                const auto slot = savedSlot (*saved, tag);
+                ASSERT_NE (slot, nullptr) << tag;
+                EXPECT_EQ (slot->getNumAttributes(), 1) << tag;
+                EXPECT_EQ (slot->getIntAttribute ("filterOffSentinelsVersion"), 1) << tag;
+                expectReducedSlot (*slot);
+            }
+            QorHost::restoreComponentState (*reload, QorHost::componentState (*plugin));
+            expectSame (ownValues (*reload), ownValues (*plugin), "reloaded");
         }
     }
 
