@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/host/DirectController.h"
 #include "tests/host/HostFixture.h"
 #include "tests/support/CraftedParameterTrees.h"
 
@@ -363,5 +364,94 @@ namespace
             QorHost::restorePluginStateXml (*plugin, *before);
             badBlocks (*plugin, 100);
         }
+    }
+}
+
+namespace
+{
+    // True when a sine block comes out of the plug-in exactly as it went in:
+    // the host's bypass is on.
+    bool passesUnchanged (juce::AudioPluginInstance& plugin)
+    {
+        constexpr int blockSize = 512;
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (ch, i, 0.25f * std::sin (0.05f * (float) i));
+        const juce::AudioBuffer<float> input (buffer);
+        juce::MidiBuffer midi;
+        plugin.processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                if (std::abs (buffer.getSample (ch, i) - input.getSample (ch, i)) > 1.0e-6f)
+                    return false;
+        return true;
+    }
+
+    bool settledPassesUnchanged (juce::AudioPluginInstance& plugin)
+    {
+        for (int i = 0; i < 20; ++i)
+            passesUnchanged (plugin);
+        return passesUnchanged (plugin);
+    }
+
+    // The bypass the VST3 adapter adds for the host: a NaN the host sends for
+    // it leaves the plug-in bypassed or not as it was, also in the project
+    // saved afterwards.
+    TEST (HostParameterValues, NaNOnTheHostBypassLeavesItAsItWas)
+    {
+        auto plugin = preparedInstance();
+        auto reload = preparedInstance();
+        ASSERT_TRUE (plugin != nullptr && reload != nullptr);
+        auto* bypass = plugin->getBypassParameter();
+        auto* output = plugin->getParameters()[2];   // host order
+        ASSERT_TRUE (bypass != nullptr && output != nullptr);
+        ASSERT_EQ (output->getName (100), "Output");
+        output->setValueNotifyingHost (0.25f);   // -12 dB: the effect never passes its input unchanged
+
+        for (bool bypassed : { true, false })
+        {
+            SCOPED_TRACE (bypassed ? "bypassed" : "not bypassed");
+            bypass->setValueNotifyingHost (bypassed ? 1.0f : 0.0f);
+            ASSERT_EQ (settledPassesUnchanged (*plugin), bypassed);
+
+            bypass->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+            EXPECT_EQ (settledPassesUnchanged (*plugin), bypassed) << "after NaN";
+
+            QorHost::restoreComponentState (*reload, QorHost::componentState (*plugin));
+            EXPECT_EQ (settledPassesUnchanged (*reload), bypassed) << "in the project reopened";
+        }
+    }
+}
+
+namespace
+{
+    // What a host reads back from the plug-in's edit controller after it sent
+    // a value that is not a number: the value the parameter had, for each of
+    // the plug-in's parameters and the bypass the adapter adds for the host.
+    // A number sent afterwards is taken as before.
+    TEST (HostParameterValues, ControllerKeepsItsValueForANonNumber)
+    {
+        QorHost::DirectController controller;
+        ASSERT_TRUE (controller.isValid());
+        ASSERT_EQ (controller.numParameters(), 12);
+
+        int bypasses = 0;
+        for (int i = 0; i < controller.numParameters(); ++i)
+        {
+            SCOPED_TRACE (controller.title (i).toStdString());
+            bypasses += controller.isBypass (i) ? 1 : 0;
+            for (const auto sent : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                                     -std::numeric_limits<double>::infinity() })
+            {
+                const auto before = controller.normalised (i);
+                controller.setNormalised (i, sent);
+                EXPECT_EQ (controller.normalised (i), before) << "after " << sent;
+            }
+            const auto number = controller.normalised (i) > 0.5 ? 0.0 : 1.0;
+            controller.setNormalised (i, number);
+            EXPECT_EQ (controller.normalised (i), number);
+        }
+        EXPECT_EQ (bypasses, 1);
     }
 }
