@@ -8,6 +8,7 @@ namespace
     const juce::Identifier paramType ("PARAM");
     const juce::Identifier idProperty ("id");
     const juce::Identifier valueProperty ("value");
+    const juce::Identifier sentinelsVersion ("filterOffSentinelsVersion");
 
     bool startsWithANumber (const juce::String& text)
     {
@@ -82,8 +83,12 @@ void ParameterRows::holdLiveValue (const juce::String& id)
 
 juce::ValueTree ParameterRows::reduced (Unnamed unnamed) const
 {
+    // Of the root's properties only the one a parameter state has travels:
+    // anything else would go into every later save (and cost a time that
+    // grows with the square of its count whenever the tree becomes XML).
     juce::ValueTree tree (root.getType());
-    tree.copyPropertiesFrom (root, nullptr);
+    if (root.hasProperty (sentinelsVersion))
+        tree.setProperty (sentinelsVersion, root[sentinelsVersion], nullptr);
     for (const auto& row : rows)
     {
         double value = 0.0;

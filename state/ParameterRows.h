@@ -17,6 +17,7 @@
 //   and a digit). A row without such a value ("nan", "inf", "warm", blank or
 //   missing) says nothing.
 // - Of several rows for one parameter, the last one that gives a number wins.
+// - Of the root's properties only "filterOffSentinelsVersion" is kept.
 //
 // The reading is linear in the size of the tree, whatever its rows hold.
 class ParameterRows
@@ -33,9 +34,10 @@ public:
     // What a parameter the tree gives no value takes in the reduced tree.
     enum class Unnamed { keepsItsValue, takesItsDefault };
 
-    // The tree in the live state's own form: the type and properties of the
-    // tree's root, then exactly one "PARAM" per parameter in id order (the
-    // framework's), each holding a number within that parameter's range.
+    // The tree in the live state's own form: the type of the tree's root and
+    // its "filterOffSentinelsVersion" when it has one (no other property),
+    // then exactly one "PARAM" per parameter in id order (the framework's),
+    // each holding a number within that parameter's range.
     juce::ValueTree reduced (Unnamed unnamed) const;
 
     // Calls apply (id, value) for each parameter the tree gives a value, in id

@@ -153,9 +153,9 @@ void MorrowvaleQORAudioProcessor::ensureBaseline (int slot)
         takeBaselineFromNamedPreset (slot);
 }
 
-// Read the way a preset load applies a file: every "PARAM" node, at any
-// depth, the last one of an id winning; a value that is not a finite number
-// names nothing.
+// Read as every parameter tree is read (ParameterRows): only "PARAM" rows
+// directly below the root, the last usable one of an id winning; a value
+// that is not a finite number names nothing.
 MorrowvaleQORAudioProcessor::TrackedValues MorrowvaleQORAudioProcessor::trackedValuesIn (const juce::ValueTree& tree) const
 {
     // Read as the tree would load, so the baseline holds what loading it gives.

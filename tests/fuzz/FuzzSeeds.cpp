@@ -119,6 +119,7 @@ namespace
                 }
             }
         }
+        writeSlot ("root-attributes", 1, slotWithManyAttributes (3, false));
     }
 
     void presetFiles (const juce::File& folder)

@@ -8,8 +8,9 @@
 // are what it changes. The first byte picks the slot it goes into and the
 // active slot. The restore, a switch to each slot, a copy and a paste of the
 // same slot must each leave every parameter finite and in range; every saved
-// slot that decodes holds one number per parameter and nothing else; and what
-// is saved restores to the same parameters.
+// slot that decodes holds one number per parameter and nothing else, its root
+// no attribute but the sentinel version; and what is saved restores to the
+// same parameters.
 namespace
 {
     MorrowvaleQORAudioProcessor* processor = nullptr;
@@ -37,6 +38,9 @@ namespace
             const auto slot = SafeXml::fromBinary (blob.getData(), (int) blob.getSize());
             if (slot == nullptr)
                 continue;
+            for (int i = 0; i < slot->getNumAttributes(); ++i)
+                if (slot->getAttributeName (i) != "filterOffSentinelsVersion")
+                    FuzzSupport::fail ("saved slot keeps a root attribute", slot->getAttributeName (i));
             if (slot->getNumChildElements() != ParamIds::numTracked)
                 FuzzSupport::fail ("saved slot is not one row per parameter", slot->toString().substring (0, 200));
             for (auto* id : ParamIds::tracked)

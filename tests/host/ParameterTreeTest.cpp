@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/host/DirectController.h"
 #include "tests/host/HostFixture.h"
 #include "tests/support/CraftedParameterTrees.h"
 
@@ -23,13 +24,18 @@ namespace
         return blob.toBase64Encoding();
     }
 
-    juce::XmlElement hostState (const juce::XmlElement& a, const juce::XmlElement& b, bool aActive)
+    juce::XmlElement hostState (const juce::String& a, const juce::String& b, bool aActive)
     {
         juce::XmlElement state ("QORStateV3_RESET");
         state.setAttribute ("isStateA", aActive ? "1" : "0");
-        state.createNewChildElement ("STATE_A")->addTextElement (slotText (a));
-        state.createNewChildElement ("STATE_B")->addTextElement (slotText (b));
+        state.createNewChildElement ("STATE_A")->addTextElement (a);
+        state.createNewChildElement ("STATE_B")->addTextElement (b);
         return state;
+    }
+
+    juce::XmlElement hostState (const juce::XmlElement& a, const juce::XmlElement& b, bool aActive)
+    {
+        return hostState (slotText (a), slotText (b), aActive);
     }
 
     std::unique_ptr<juce::XmlElement> savedSlot (const juce::XmlElement& state, const char* tag)
@@ -219,6 +225,60 @@ namespace
         }
     }
 
+    // The quickest of two saves of the plug-in's state, in milliseconds.
+    double quickestSaveMs (juce::AudioPluginInstance& plugin)
+    {
+        auto quickest = std::numeric_limits<double>::max();
+        for (int run = 0; run < 2; ++run)
+        {
+            juce::MemoryBlock state;
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            plugin.getStateInformation (state);
+            quickest = std::min (quickest, juce::Time::getMillisecondCounterHiRes() - start);
+        }
+        return quickest;
+    }
+
+    // A slot whose root carries 40,000 attributes besides its own: the
+    // plug-in keeps none of them, so restoring that slot, and every later
+    // save, costs what the same attributes on an element it ignores cost,
+    // and the saved slot restores to the same values in a fresh instance.
+    TEST (HostParameterTrees, ForeignRootAttributesAreDroppedInLinearTime)
+    {
+        auto plugin = preparedInstance();
+        auto reload = preparedInstance();
+        ASSERT_TRUE (plugin != nullptr && reload != nullptr);
+        const auto plain = slotText (plainSlot());
+        const auto crafted = QorHost::binaryXml (slotWithManyAttributes (40000, false)).toBase64Encoding();
+        const auto ordinary = QorHost::binaryXml (slotWithManyAttributes (40000, true)).toBase64Encoding();
+
+        for (bool aActive : { true, false })
+        {
+            SCOPED_TRACE (aActive ? "in A, A active" : "in B, B active");
+            const auto state = [&] (const juce::String& slot) { return aActive ? hostState (slot, plain, true) : hostState (plain, slot, false); };
+
+            const auto ordinaryMs = QorHost::quickestRestoreMs (*plugin, state (ordinary), 2);
+            const auto ordinarySaveMs = quickestSaveMs (*plugin);
+            const auto craftedMs = QorHost::quickestRestoreMs (*plugin, state (crafted), 2);
+            const auto craftedSaveMs = quickestSaveMs (*plugin);
+            EXPECT_LT (craftedMs, 3.0 * ordinaryMs + 20.0) << "restore: " << craftedMs << " ms against " << ordinaryMs << " ms";
+            EXPECT_LT (craftedSaveMs, 3.0 * ordinarySaveMs + 20.0) << "save: " << craftedSaveMs << " ms against " << ordinarySaveMs << " ms";
+
+            const auto saved = QorHost::pluginStateXml (*plugin);
+            ASSERT_NE (saved, nullptr);
+            for (auto* tag : { "STATE_A", "STATE_B" })
+            {
+                const auto slot = savedSlot (*saved, tag);
+                ASSERT_NE (slot, nullptr) << tag;
+                EXPECT_EQ (slot->getNumAttributes(), 1) << tag;
+                EXPECT_EQ (slot->getIntAttribute ("filterOffSentinelsVersion"), 1) << tag;
+                expectReducedSlot (*slot);
+            }
+            QorHost::restoreComponentState (*reload, QorHost::componentState (*plugin));
+            expectSame (ownValues (*reload), ownValues (*plugin), "reloaded");
+        }
+    }
+
     // A slot of 33,500 rows all naming TUBE at 7, just under the slot size
     // limit: the plug-in gives TUBE 7 and saves a slot of ordinary size,
     // which a project reload restores to TUBE 7 again.
@@ -304,5 +364,94 @@ namespace
             QorHost::restorePluginStateXml (*plugin, *before);
             badBlocks (*plugin, 100);
         }
+    }
+}
+
+namespace
+{
+    // True when a sine block comes out of the plug-in exactly as it went in:
+    // the host's bypass is on.
+    bool passesUnchanged (juce::AudioPluginInstance& plugin)
+    {
+        constexpr int blockSize = 512;
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (ch, i, 0.25f * std::sin (0.05f * (float) i));
+        const juce::AudioBuffer<float> input (buffer);
+        juce::MidiBuffer midi;
+        plugin.processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                if (std::abs (buffer.getSample (ch, i) - input.getSample (ch, i)) > 1.0e-6f)
+                    return false;
+        return true;
+    }
+
+    bool settledPassesUnchanged (juce::AudioPluginInstance& plugin)
+    {
+        for (int i = 0; i < 20; ++i)
+            passesUnchanged (plugin);
+        return passesUnchanged (plugin);
+    }
+
+    // The bypass the VST3 adapter adds for the host: a NaN the host sends for
+    // it leaves the plug-in bypassed or not as it was, also in the project
+    // saved afterwards.
+    TEST (HostParameterValues, NaNOnTheHostBypassLeavesItAsItWas)
+    {
+        auto plugin = preparedInstance();
+        auto reload = preparedInstance();
+        ASSERT_TRUE (plugin != nullptr && reload != nullptr);
+        auto* bypass = plugin->getBypassParameter();
+        auto* output = plugin->getParameters()[2];   // host order
+        ASSERT_TRUE (bypass != nullptr && output != nullptr);
+        ASSERT_EQ (output->getName (100), "Output");
+        output->setValueNotifyingHost (0.25f);   // -12 dB: the effect never passes its input unchanged
+
+        for (bool bypassed : { true, false })
+        {
+            SCOPED_TRACE (bypassed ? "bypassed" : "not bypassed");
+            bypass->setValueNotifyingHost (bypassed ? 1.0f : 0.0f);
+            ASSERT_EQ (settledPassesUnchanged (*plugin), bypassed);
+
+            bypass->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+            EXPECT_EQ (settledPassesUnchanged (*plugin), bypassed) << "after NaN";
+
+            QorHost::restoreComponentState (*reload, QorHost::componentState (*plugin));
+            EXPECT_EQ (settledPassesUnchanged (*reload), bypassed) << "in the project reopened";
+        }
+    }
+}
+
+namespace
+{
+    // What a host reads back from the plug-in's edit controller after it sent
+    // a value that is not a number: the value the parameter had, for each of
+    // the plug-in's parameters and the bypass the adapter adds for the host.
+    // A number sent afterwards is taken as before.
+    TEST (HostParameterValues, ControllerKeepsItsValueForANonNumber)
+    {
+        QorHost::DirectController controller;
+        ASSERT_TRUE (controller.isValid());
+        ASSERT_EQ (controller.numParameters(), 12);
+
+        int bypasses = 0;
+        for (int i = 0; i < controller.numParameters(); ++i)
+        {
+            SCOPED_TRACE (controller.title (i).toStdString());
+            bypasses += controller.isBypass (i) ? 1 : 0;
+            for (const auto sent : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                                     -std::numeric_limits<double>::infinity() })
+            {
+                const auto before = controller.normalised (i);
+                controller.setNormalised (i, sent);
+                EXPECT_EQ (controller.normalised (i), before) << "after " << sent;
+            }
+            const auto number = controller.normalised (i) > 0.5 ? 0.0 : 1.0;
+            controller.setNormalised (i, number);
+            EXPECT_EQ (controller.normalised (i), number);
+        }
+        EXPECT_EQ (bypasses, 1);
     }
 }

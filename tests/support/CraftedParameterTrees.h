@@ -86,6 +86,25 @@ namespace CraftedTrees
         return slot;
     }
 
+    // A slot of the plug-in's own form, as text, with `count` further
+    // attributes of distinct names on its root, or on an element of another
+    // tag when `onForeignElement`. Written as text: the framework's
+    // XmlElement::setAttribute looks every name up among those already there.
+    inline juce::String slotWithManyAttributes (int count, bool onForeignElement)
+    {
+        juce::MemoryOutputStream text;
+        text << "<QORParamsV3_RESET filterOffSentinelsVersion=\"1\"";
+        if (onForeignElement)
+            text << "><X";
+        for (int i = 0; i < count; ++i)
+            text << " a" << juce::String::toHexString (i) << "=\"1\"";
+        text << (onForeignElement ? "/>" : ">");
+        for (const auto& p : slotParameters)
+            text << "<PARAM id=\"" << p.id << "\" value=\"" << p.base << "\"/>";
+        text << "</QORParamsV3_RESET>";
+        return text.toString();
+    }
+
     // The one rule: only "PARAM" rows directly below the root count, the last
     // one that gives a number wins, and a parameter without one keeps the
     // value it has (the tests start every case from the base values).

@@ -184,21 +184,54 @@ namespace
         return quickest;
     }
 
-    // A paste of such a slot, and a switch to it, cost what the same rows
-    // under another tag cost, however many rows there are.
-    TEST (ParameterTreePaths, ThousandsOfUnusableRowsPasteAndSwitchInLinearTime)
+    juce::MemoryBlock binaryOf (const juce::String& text)
+    {
+        const auto xml = juce::parseXML (text);
+        return xml != nullptr ? binary (*xml) : juce::MemoryBlock();
+    }
+
+    // A paste of such a slot, a switch to it, and a save after a preset
+    // without rows cost what the same rows or attributes in a place the
+    // plug-in ignores cost, however many there are.
+    TEST (ParameterTreePaths, WorstSlotsPasteAndSwitchInLinearTime)
     {
         Processor p;
         p.prepareToPlay (48000.0, 512);
-        const auto crafted = manyRows ("PARAM"), ordinary = manyRows ("PARAG");
+        const auto presetFile = p.presetManager->presetRoot.getChildFile ("User/Attributes.kel");
 
         const auto paste = [&p] (const juce::MemoryBlock& blob) { return [&p, &blob] { p.storeBlobInSlot (0, blob); }; };
         const auto storeAndSwitch = [&p] (const juce::MemoryBlock& blob)
         {
             return [&p, &blob] { p.storeBlobInSlot (1, blob); p.switchToSlotB(); p.switchToSlotA(); };
         };
-        for (const auto& [what, ordinaryMs, craftedMs] : { std::tuple { "paste", quickestMs (paste (ordinary)), quickestMs (paste (crafted)) },
-                                                           std::tuple { "switch", quickestMs (storeAndSwitch (ordinary)), quickestMs (storeAndSwitch (crafted)) } })
+        // A preset file of the attributes alone, loaded, then the session saved.
+        const auto presetThenSave = [&p, &presetFile] (bool onForeignElement)
+        {
+            auto text = slotWithManyAttributes (40000, onForeignElement);
+            text = text.upToFirstOccurrenceOf ("<PARAM", false, false) + "</QORParamsV3_RESET>";
+            return [&p, &presetFile, text]
+            {
+                presetFile.replaceWithText (text);
+                p.presetManager->loadPresetFile (presetFile, ParamIds::bypassOn);
+                juce::MemoryBlock state;
+                p.getStateInformation (state);
+            };
+        };
+
+        const auto rows = manyRows ("PARAM"), foreignRows = manyRows ("PARAG");
+        const auto rootAttributes = binaryOf (slotWithManyAttributes (40000, false));
+        const auto foreignAttributes = binaryOf (slotWithManyAttributes (40000, true));
+        for (const auto& [what, ordinaryMs, craftedMs] : {
+                 std::tuple { "paste rows", quickestMs (paste (foreignRows)), quickestMs (paste (rows)) },
+                 std::tuple { "switch to rows", quickestMs (storeAndSwitch (foreignRows)), quickestMs (storeAndSwitch (rows)) },
+                 std::tuple { "paste root attributes", quickestMs (paste (foreignAttributes)), quickestMs (paste (rootAttributes)) },
+                 std::tuple { "switch to root attributes", quickestMs (storeAndSwitch (foreignAttributes)), quickestMs (storeAndSwitch (rootAttributes)) },
+                 std::tuple { "preset of root attributes, save", quickestMs (presetThenSave (true)), quickestMs (presetThenSave (false)) } })
             EXPECT_LT (craftedMs, 3.0 * ordinaryMs + 20.0) << what << ": " << craftedMs << " ms against " << ordinaryMs << " ms";
+
+        // What the preset left live keeps none of the file's other attributes.
+        const auto live = p.valueTreeState.copyState();
+        EXPECT_EQ (live.getNumProperties(), 1);
+        EXPECT_TRUE (live.hasProperty ("filterOffSentinelsVersion"));
     }
 }

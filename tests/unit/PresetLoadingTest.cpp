@@ -164,11 +164,14 @@ namespace
 
     TEST_F (PresetLoading, NoUsableParamReplacesTheWholeState)
     {
-        manager->loadPresetFile (write ("User/Bare.kel", "<QORParamsV3_RESET marker=\"7\" isStateA=\"1\">"
+        manager->loadPresetFile (write ("User/Bare.kel", "<QORParamsV3_RESET filterOffSentinelsVersion=\"2\" marker=\"7\" isStateA=\"1\">"
                                                          "<PARAM id=\"nothing\" value=\"1\"/></QORParamsV3_RESET>"));
 
+        // Of the file's root attributes only the sentinel version is taken:
+        // any other would go into every later save.
         const auto& state = processor.valueTreeState.state;
-        EXPECT_EQ ((int) state.getProperty ("marker"), 7);
+        EXPECT_EQ ((int) state.getProperty ("filterOffSentinelsVersion"), 2);
+        EXPECT_FALSE (state.hasProperty ("marker"));
         EXPECT_FALSE (state.hasProperty ("isStateA"));
         EXPECT_EQ (TestUtils::snapshot (processor), layoutDefaults (processor));
 
