@@ -4,6 +4,11 @@
 
 // Applying a preset file to the live parameters.
 
+namespace
+{
+    const juce::Identifier sentinelsVersion ("filterOffSentinelsVersion");
+}
+
 juce::ValueTree PresetManager::readPresetFile (const juce::File& file) const
 {
     if (! file.existsAsFile())
@@ -46,7 +51,13 @@ bool PresetManager::loadPresetFile (const juce::File& file, const juce::String& 
         ParameterRows rows (loaded, valueTreeState);
         if (keptParameterId.isNotEmpty())
             rows.holdLiveValue (keptParameterId);
-        valueTreeState.replaceState (rows.reduced (ParameterRows::Unnamed::takesItsDefault));
+        auto reduced = rows.reduced (ParameterRows::Unnamed::takesItsDefault);
+
+        // The live state stays current whatever the file's root says: a
+        // state without the property would have its cut-filter values read
+        // as an old version's the next time a slot or project loads it.
+        reduced.setProperty (sentinelsVersion, valueTreeState.state.getProperty (sentinelsVersion, 1), nullptr);
+        valueTreeState.replaceState (reduced);
     }
     return true;
 }

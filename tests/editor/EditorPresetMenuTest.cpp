@@ -233,6 +233,34 @@ TEST_F (PresetMenuFixture, LoadingWhileBypassedKeepsBypassAndTellsTheHostNothing
     }
 }
 
+// A file that names no parameter (blank, or only values that are not
+// numbers), written without the sentinel property as an older version's
+// blank state is: the live state stays current after loading it, so a
+// preset saved from it, and the project's slots, say so as every saved
+// state does.
+TEST_F (PresetMenuFixture, PresetNamingNoParameterKeepsTheLiveStateCurrent)
+{
+    ScopedPresetFiles files (root());
+    files.write ("User/Blank.kel", "<QORParamsV3_RESET/>");
+    files.write ("User/All Nan.kel", "<QORParamsV3_RESET><PARAM id=\"tubeMix\" value=\"nan\"/></QORParamsV3_RESET>");
+
+    auto& e = open();
+    for (const juce::String reference : { "User/Blank", "User/All Nan" })
+    {
+        SCOPED_TRACE (reference);
+        e.rebuildPresetList();
+        ASSERT_TRUE (e.loadPresetEntry (reference));
+        EXPECT_EQ ((int) processor->valueTreeState.state.getProperty ("filterOffSentinelsVersion", -1), 1);
+
+        juce::String saved, path;
+        ASSERT_TRUE (manager().saveUserPreset ("Saved After " + reference.fromFirstOccurrenceOf ("/", false, false), saved, path).wasOk());
+        files.made.push_back (juce::File (path));
+        const auto xml = juce::parseXML (juce::File (path));
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getStringAttribute ("filterOffSentinelsVersion"), "1");
+    }
+}
+
 // A listed preset that does not read, or whose file is gone, is not shown as
 // loaded: the settings, the name, the baseline and the dirty mark stay.
 TEST_F (PresetMenuFixture, DamagedOrMissingPresetFiles)
