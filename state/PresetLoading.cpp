@@ -53,10 +53,11 @@ bool PresetManager::loadPresetFile (const juce::File& file, const juce::String& 
             rows.holdLiveValue (keptParameterId);
         auto reduced = rows.reduced (ParameterRows::Unnamed::takesItsDefault);
 
-        // The live state stays current whatever the file's root says: a
-        // state without the property would have its cut-filter values read
-        // as an old version's the next time a slot or project loads it.
-        reduced.setProperty (sentinelsVersion, valueTreeState.state.getProperty (sentinelsVersion, 1), nullptr);
+        // A file without the sentinel version leaves the live state's: a
+        // state without it would have its cut-filter values read as an old
+        // version's the next time a slot or project loads it.
+        if (! reduced.hasProperty (sentinelsVersion))
+            reduced.setProperty (sentinelsVersion, valueTreeState.state.getProperty (sentinelsVersion, 1), nullptr);
         valueTreeState.replaceState (reduced);
     }
     return true;
