@@ -8,7 +8,6 @@ namespace
     const juce::Identifier paramType ("PARAM");
     const juce::Identifier idProperty ("id");
     const juce::Identifier valueProperty ("value");
-    const juce::Identifier sentinelsVersion ("filterOffSentinelsVersion");
 
     bool startsWithANumber (const juce::String& text)
     {

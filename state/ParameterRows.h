@@ -23,6 +23,10 @@
 class ParameterRows
 {
 public:
+    // The root property telling which version of the cut filters' OFF values
+    // a tree's rows hold; without it they are read as an old version's.
+    static inline const juce::Identifier sentinelsVersion { "filterOffSentinelsVersion" };
+
     ParameterRows (const juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& parameters);
 
     // True when the tree gives at least one parameter a value.

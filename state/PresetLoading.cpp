@@ -4,11 +4,6 @@
 
 // Applying a preset file to the live parameters.
 
-namespace
-{
-    const juce::Identifier sentinelsVersion ("filterOffSentinelsVersion");
-}
-
 juce::ValueTree PresetManager::readPresetFile (const juce::File& file) const
 {
     if (! file.existsAsFile())
@@ -56,8 +51,9 @@ bool PresetManager::loadPresetFile (const juce::File& file, const juce::String& 
         // A file without the sentinel version leaves the live state's: a
         // state without it would have its cut-filter values read as an old
         // version's the next time a slot or project loads it.
-        if (! reduced.hasProperty (sentinelsVersion))
-            reduced.setProperty (sentinelsVersion, valueTreeState.state.getProperty (sentinelsVersion, 1), nullptr);
+        const auto& version = ParameterRows::sentinelsVersion;
+        if (! reduced.hasProperty (version))
+            reduced.setProperty (version, valueTreeState.state.getProperty (version, 1), nullptr);
         valueTreeState.replaceState (reduced);
     }
     return true;

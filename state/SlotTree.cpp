@@ -14,7 +14,6 @@ namespace SlotTree
         const juce::Identifier paramType ("PARAM");
         const juce::Identifier idProperty ("id");
         const juce::Identifier valueProperty ("value");
-        const juce::Identifier sentinelsVersion ("filterOffSentinelsVersion");
     }
 
     void removeParam (juce::ValueTree& tree, const juce::String& id)
@@ -62,10 +61,10 @@ namespace SlotTree
 
     void applyFilterSentinelMigration (juce::ValueTree& tree)
     {
-        if (! tree.isValid() || tree.hasProperty (sentinelsVersion))
+        if (! tree.isValid() || tree.hasProperty (ParameterRows::sentinelsVersion))
             return;
         migrateFilterSentinels (tree);
-        tree.setProperty (sentinelsVersion, 1, nullptr);
+        tree.setProperty (ParameterRows::sentinelsVersion, 1, nullptr);
     }
 
     void migrateFilterSentinels (juce::ValueTree tree)
