@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ParameterIds.h"
+#include "engine/ParameterRanges.h"
 
 #include <algorithm>
 #include <array>
@@ -12,45 +13,45 @@
 // one atomic load each, taken once at the start of the block.
 struct DspParameters
 {
-    float bypassOn = 0.0f;
-    float inputGain = 0.0f;
-    float outputGain = 0.0f;
-    float trafoOn = 1.0f;
-    float outLowCutFreq = 0.0f;
-    float outHighCutFreq = 20001.0f;
-    float globalMix = 100.0f;
-    float clipMode = 1.0f;
-    float toneTilt = 50.0f;
-    float tubeMix = 0.0f;
-    float tapeMix = 0.0f;
+    float bypassOn = ParamRanges::defaultOf (ParamIds::rawBypassOn);
+    float inputGain = ParamRanges::defaultOf (ParamIds::rawInputGain);
+    float outputGain = ParamRanges::defaultOf (ParamIds::rawOutputGain);
+    float trafoOn = ParamRanges::defaultOf (ParamIds::rawTrafoOn);
+    float outLowCutFreq = ParamRanges::defaultOf (ParamIds::rawOutLowCutFreq);
+    float outHighCutFreq = ParamRanges::defaultOf (ParamIds::rawOutHighCutFreq);
+    float globalMix = ParamRanges::defaultOf (ParamIds::rawGlobalMix);
+    float clipMode = ParamRanges::defaultOf (ParamIds::rawClipMode);
+    float toneTilt = ParamRanges::defaultOf (ParamIds::rawToneTilt);
+    float tubeMix = ParamRanges::defaultOf (ParamIds::rawTubeMix);
+    float tapeMix = ParamRanges::defaultOf (ParamIds::rawTapeMix);
 
-    // A value that is not a finite number leaves the field at its default
-    // (the layout's), and every value is held to its parameter's range: the
-    // DSP never sees a level, cutoff or mix that could make it silent or
-    // non-finite, whatever reached the parameter.
+    // A value that is not a finite number leaves the field at its default,
+    // and every value is held to its parameter's range: the DSP never sees a
+    // level, cutoff or mix that could make it silent or non-finite, whatever
+    // reached the parameter.
     static DspParameters read (const std::array<std::atomic<float>*, ParamIds::numParameters>& raw) noexcept
     {
         DspParameters p;
-        auto load = [&raw] (ParamIds::RawIndex index, float& into, float minimum, float maximum)
+        auto load = [&raw] (ParamIds::RawIndex index, float& into)
         {
             if (auto* value = raw[(std::size_t) index])
             {
                 const auto v = value->load (std::memory_order_relaxed);
                 if (std::isfinite (v))
-                    into = std::clamp (v, minimum, maximum);
+                    into = std::clamp (v, ParamRanges::of (index).minimum, ParamRanges::of (index).maximum);
             }
         };
-        load (ParamIds::rawBypassOn, p.bypassOn, 0.0f, 1.0f);
-        load (ParamIds::rawInputGain, p.inputGain, -24.0f, 24.0f);
-        load (ParamIds::rawOutputGain, p.outputGain, -24.0f, 24.0f);
-        load (ParamIds::rawTrafoOn, p.trafoOn, 0.0f, 1.0f);
-        load (ParamIds::rawOutLowCutFreq, p.outLowCutFreq, 0.0f, 20000.0f);
-        load (ParamIds::rawOutHighCutFreq, p.outHighCutFreq, 10.0f, 20001.0f);
-        load (ParamIds::rawGlobalMix, p.globalMix, 0.0f, 100.0f);
-        load (ParamIds::rawClipMode, p.clipMode, 0.0f, 2.0f);
-        load (ParamIds::rawToneTilt, p.toneTilt, 0.0f, 100.0f);
-        load (ParamIds::rawTubeMix, p.tubeMix, 0.0f, 100.0f);
-        load (ParamIds::rawTapeMix, p.tapeMix, 0.0f, 100.0f);
+        load (ParamIds::rawBypassOn, p.bypassOn);
+        load (ParamIds::rawInputGain, p.inputGain);
+        load (ParamIds::rawOutputGain, p.outputGain);
+        load (ParamIds::rawTrafoOn, p.trafoOn);
+        load (ParamIds::rawOutLowCutFreq, p.outLowCutFreq);
+        load (ParamIds::rawOutHighCutFreq, p.outHighCutFreq);
+        load (ParamIds::rawGlobalMix, p.globalMix);
+        load (ParamIds::rawClipMode, p.clipMode);
+        load (ParamIds::rawToneTilt, p.toneTilt);
+        load (ParamIds::rawTubeMix, p.tubeMix);
+        load (ParamIds::rawTapeMix, p.tapeMix);
         return p;
     }
 

@@ -29,7 +29,6 @@ juce::ValueTree PresetManager::readPresetFile (const juce::File& file) const
         loaded = rerooted;
     }
 
-    loaded.removeProperty ("isStateA", nullptr);
     return loaded;
 }
 

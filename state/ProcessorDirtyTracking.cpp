@@ -153,12 +153,12 @@ void MorrowvaleQORAudioProcessor::ensureBaseline (int slot)
         takeBaselineFromNamedPreset (slot);
 }
 
-// Read as every parameter tree is read (ParameterRows): only "PARAM" rows
-// directly below the root, the last usable one of an id winning; a value
-// that is not a finite number names nothing.
+// Read as every parameter tree is read (ParameterRows), so that a baseline
+// holds what loading the tree gives: only "PARAM" rows directly below the
+// root, the last usable one of an id winning; a value that is not a finite
+// number names nothing.
 MorrowvaleQORAudioProcessor::TrackedValues MorrowvaleQORAudioProcessor::trackedValuesIn (const juce::ValueTree& tree) const
 {
-    // Read as the tree would load, so the baseline holds what loading it gives.
     TrackedValues values;
     ParameterRows (tree, valueTreeState).forEachNamed ([this, &values] (const juce::String& id, double value)
     {

@@ -40,9 +40,7 @@ bool MorrowvaleQORAudioProcessor::loadBlobKeepingBypass (const juce::MemoryBlock
     SlotTree::applyFilterSentinelMigration (tree);
     ParameterRows rows (tree, valueTreeState);
     rows.holdLiveValue (ParamIds::bypassOn);
-    auto reduced = rows.reduced (ParameterRows::Unnamed::keepsItsValue);
-    reduced.removeProperty ("isStateA", nullptr);
-    valueTreeState.replaceState (reduced);
+    valueTreeState.replaceState (rows.reduced (ParameterRows::Unnamed::keepsItsValue));
     requestUiUpdate();
     return true;
 }

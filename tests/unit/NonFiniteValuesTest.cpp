@@ -89,6 +89,22 @@ namespace
         EXPECT_EQ (read.outLowCutFreq, 0.0f);
     }
 
+    // The range and default the engine holds a value to are the parameter's own.
+    TEST (NonFiniteValues, EngineRangesAreTheParameters)
+    {
+        Processor p;
+        for (size_t i = 0; i < ParamIds::hostOrder.size(); ++i)
+        {
+            auto* parameter = p.valueTreeState.getParameter (ParamIds::hostOrder[i]);
+            ASSERT_NE (parameter, nullptr) << ParamIds::hostOrder[i];
+            const auto& range = parameter->getNormalisableRange();
+            const auto& engine = ParamRanges::plain[i];
+            EXPECT_EQ (range.start, engine.minimum) << ParamIds::hostOrder[i];
+            EXPECT_EQ (range.end, engine.maximum) << ParamIds::hostOrder[i];
+            EXPECT_EQ (range.convertFrom0to1 (parameter->getDefaultValue()), engine.defaultValue) << ParamIds::hostOrder[i];
+        }
+    }
+
     // A raw value made NaN behind the parameters' back still leaves the
     // output finite and audible, for every parameter.
     TEST (NonFiniteValues, EngineStaysFiniteAndAudible)
