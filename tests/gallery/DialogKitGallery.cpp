@@ -79,6 +79,13 @@ TEST (DialogKitGallery, Dialogs)
     ConfirmContent notice ("Save Failed", "The preset could not be written to the User folder.", "", "");
     save (renderDialog (notice), "confirm-one-button");
 
+    // The longest notices a delete gives, with a long preset name.
+    ConfirmContent changed ("Delete Preset", "\"Drums/Room Kit Parallel Squash Long\" has changed since you were asked. Nothing was deleted.", "", "");
+    save (renderDialog (changed), "notice-delete-changed");
+    save (renderDialog (changed, 2.0f), "notice-delete-changed-2x");
+    ConfirmContent gone ("Delete Preset", "\"User/Warm\" is no longer there. Nothing was deleted.", "", "");
+    save (renderDialog (gone), "notice-delete-gone");
+
     TextInputContent notes ("Notes", "Describe this setting", "Warm tape on the bus,\nlimiter gentle.", false);
     save (renderDialog (notes), "text-input-multi-line");
 
