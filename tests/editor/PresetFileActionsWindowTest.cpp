@@ -340,8 +340,9 @@ TEST_F (PresetFileActions, ARowWhoseFileWentAwayLoadsNoLookAlike)
 }
 
 // The user folder is a link to a folder elsewhere (a synced one): a preset
-// in it is the user's own and goes, from where the link leads. A preset
-// listed from an older version's folder still stays.
+// in it is the user's own and goes, from where the link leads. A folder of
+// the preset folder that links into an older version's folder is that
+// version's: its preset stays.
 TEST_F (PresetFileActions, DeleteInALinkedUserFolderRemovesThePreset)
 {
     const auto user = root().getChildFile ("User");
@@ -364,4 +365,20 @@ TEST_F (PresetFileActions, DeleteInALinkedUserFolderRemovesThePreset)
     EXPECT_TRUE (user.isSymbolicLink());
     EXPECT_EQ (processor->getSlotPresetName (0), "Factory/Default");
     EXPECT_EQ (editor->presetDisplay.getButtonText(), " Default ");
+
+    ScopedPresetFiles old (kelvane());
+    const auto deep = old.writePreset ("Kelvane QOR/Presets/Bass/Deep.kel", 66.0f);
+    const auto link = root().getChildFile ("Linked Old");
+    ASSERT_TRUE (deep.getParentDirectory().createSymbolicLink (link, true));
+    files.made.push_back (link);
+    auto& e = *editor;
+    e.rebuildPresetList();
+    ASSERT_TRUE (clickMenuRow (e, [] (const KelDialog::PresetListItem& row) { return row.key == "Linked Old/Deep"; }));
+    ASSERT_NEAR (tubeMix(), 66.0f, 1.0e-3f);
+    ASSERT_TRUE (chooseDeleteRow (e));
+    ASSERT_TRUE (confirm (e));
+    EXPECT_EQ (questionText (e), "Only your own presets in the preset folder can be deleted.");
+    ASSERT_TRUE (confirm (e));
+    EXPECT_TRUE (deep.existsAsFile());
+    EXPECT_EQ (processor->getSlotPresetName (0), "Linked Old/Deep");
 }
