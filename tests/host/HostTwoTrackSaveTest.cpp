@@ -135,7 +135,7 @@ TEST (HostTwoTrackSave, ASaveOverASharedPresetMarksTheOtherTrack)
     }
 
     // Track 1 still holds 30, which loading Lead no longer gives.
-    EXPECT_EQ (uiAttribute (*first, "dirtyA"), "1");
+    EXPECT_EQ (uiAttribute (*first, "dirtyA"), juce::String ("1"));
     EXPECT_TRUE (HostScreen::changedFrom (display + one.area.getPosition(), cleanDisplay).isValid())
         << "the display of track 1 shows no mark";
     QorUiTest::writePng (one.picture (display), QorUiTest::artefactDir ("two-tracks").getChildFile ("track-1-display.png"));
