@@ -42,6 +42,9 @@ namespace
         };
 
         const auto root = PresetTest::presetRootUnder (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory));
+        // The program's other tests share the library: the folder made here goes again.
+        const auto bass = root.getChildFile ("Bass");
+        const juce::ScopeGuard removeBass { [bass, made = ! bass.exists()] { if (made) bass.deleteRecursively(); } };
         for (const auto& c : cases)
         {
             SCOPED_TRACE (c.what);
