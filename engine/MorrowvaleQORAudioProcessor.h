@@ -203,14 +203,10 @@ private:
     // Processes samples [offset, offset + length) of the buffer as a block of its own.
     void processPart (juce::AudioBuffer<float>&, juce::MidiBuffer&, int offset, int length);
     // Hands the input to the wet stages (a stereo block interleaved into
-    // dsp.interleaved) and returns the index of the last sample of its first
-    // stretch of NaN or infinite samples, or -1. processWetPath then runs on
-    // what it handed over.
-    int takeWetInput (const juce::AudioBuffer<float>&, const DspBlock&) noexcept;
-    // Processes the block as parts that each end with a stretch of NaN or
-    // infinite samples (the last part may hold none), the first ending at
-    // firstStretchEnd.
-    void processInPartsEndingAtNonFiniteStretches (juce::AudioBuffer<float>&, juce::MidiBuffer&, const DspBlock&, int firstStretchEnd);
+    // dsp.interleaved, a mono one in place) with every sample that is no
+    // signal (NaN, infinite, or of a magnitude nothing real reaches) silenced,
+    // there and in the buffer, which the mixer takes its dry copy from.
+    void takeWetInputSilencingBadSamples (juce::AudioBuffer<float>&, const DspBlock&) noexcept;
     void processWetPath (juce::AudioBuffer<float>&, const DspParameters&, const DspBlock&, float gainIn0, float gainIn1);
     // V: the lanes (float mono, StereoFloat stereo); S: the filter pairs' precision.
     template <typename V, typename S>
