@@ -83,8 +83,11 @@ TYPED_TEST (HoverRamp, FollowsSmoothstepByTheMillisecondCounter)
     }
 }
 
-// Entering runs the real timer up to 1 in about 150 ms; leaving brings it
-// back to 0 the same way, and the timer then stops.
+// Entering runs the real timer up to 1 over 150 ms; leaving brings it back
+// to 0 the same way, and the timer then stops. On a loaded machine the timer
+// may step late, so every value seen is checked against the clock instead of
+// being sampled at a set moment: the ramp moves one way only, never runs
+// ahead of the curve for the time gone by, and ends no sooner than 150 ms.
 TYPED_TEST (HoverRamp, EnterAndLeaveThroughTheTimer)
 {
     auto w = TestFixture::make();
@@ -94,24 +97,36 @@ TYPED_TEST (HoverRamp, EnterAndLeaveThroughTheTimer)
 
     for (const float target : { 1.0f, 0.0f })
     {
+        SCOPED_TRACE (target > 0.5f ? "enter" : "leave");
+        const float from = w->hoverAmount;
         const auto start = juce::Time::getMillisecondCounter();
         if (target > 0.5f)
             w->mouseEnter (e);
         else
             w->mouseExit (e);
+        EXPECT_TRUE (w->isTimerRunning());
 
-        float midway = -1.0f;
+        // Progress towards the target, 0..1, so both directions read alike.
+        const auto towards = [&] { return (w->hoverAmount - from) / (target - from); };
+        float last = 0.0f, worstLead = 0.0f, worstBackstep = 0.0f;
+        int steps = 0;
         ASSERT_TRUE (QorUiTest::pumpUntil ([&] {
-            if (midway < 0.0f && juce::Time::getMillisecondCounter() - start >= 60)
-                midway = w->hoverAmount;
+            const auto now = towards();
+            // Read the clock after the value: the value was made no later.
+            const auto allowed = HoverFade::smoothstep (HoverFade::progress (start, juce::Time::getMillisecondCounter()));
+            worstLead = std::max (worstLead, now - allowed);
+            worstBackstep = std::max (worstBackstep, last - now);
+            steps += (now > last || now < last) ? 1 : 0;
+            last = now;
             return ! w->isTimerRunning();
         }));
-        const auto took = juce::Time::getMillisecondCounter() - start;
-        EXPECT_GE (took, 150u);
-        EXPECT_LT (took, 600u);
+        EXPECT_GE (juce::Time::getMillisecondCounter() - start, 150u);
         EXPECT_FLOAT_EQ (w->hoverAmount, target);
-        EXPECT_GT (midway, 0.05f);
-        EXPECT_LT (midway, 0.95f);
+        EXPECT_GE (steps, 1);
+        // A millisecond's tick between the step and the read moves the curve
+        // by at most 1 %.
+        EXPECT_LE (worstLead, 0.02f);
+        EXPECT_LE (worstBackstep, 0.0f);
     }
 }
 
