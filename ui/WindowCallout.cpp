@@ -7,13 +7,41 @@ namespace KelDialog
         class WindowCallOutBox final : public juce::CallOutBox
         {
         public:
-            using juce::CallOutBox::CallOutBox;
+            WindowCallOutBox (juce::Component& content, juce::Rectangle<int> area, juce::Component& parent)
+                : juce::CallOutBox (content, area, &parent)
+            {
+                juce::Desktop::getInstance().addGlobalMouseListener (&clicksElsewhere);
+            }
+
+            ~WindowCallOutBox() override
+            {
+                juce::Desktop::getInstance().removeGlobalMouseListener (&clicksElsewhere);
+            }
 
             // Only what lies in the box's own window waits for it.
             bool canModalEventBeSentToComponent (const juce::Component* target) override
             {
                 return target != nullptr && target->getTopLevelComponent() != getTopLevelComponent();
             }
+
+        private:
+            // A click in another window still closes the box, as a click
+            // anywhere outside it does; the click itself acts where it landed.
+            struct ClicksElsewhere final : juce::MouseListener
+            {
+                explicit ClicksElsewhere (WindowCallOutBox& b) : box (b) {}
+
+                void mouseDown (const juce::MouseEvent& event) override
+                {
+                    auto* target = event.eventComponent;
+                    if (target != nullptr && target->getTopLevelComponent() != box.getTopLevelComponent() && box.isCurrentlyModal (false))
+                        box.dismiss();
+                }
+
+                WindowCallOutBox& box;
+            };
+
+            ClicksElsewhere clicksElsewhere { *this };
         };
 
         // Owned by the modal manager from the moment the box goes modal, and
@@ -22,7 +50,7 @@ namespace KelDialog
         {
         public:
             OpenCallout (std::unique_ptr<juce::Component> c, juce::Rectangle<int> area, juce::Component& parent)
-                : content (std::move (c)), box (*content, area, &parent)
+                : content (std::move (c)), box (*content, area, parent)
             {
                 box.setVisible (true);
                 box.enterModalState (true, this);

@@ -262,6 +262,46 @@ TEST_P (HiddenWindow, LeavesNothingOpenThatTakesAnotherWindowsKeysOrClicks)
     first.takesTypingAndClicks ("the window shown again");
 }
 
+// A menu open in a window on the screen waits for that window only: the keys
+// typed in another window go to that window's field, and none of them works
+// as a shortcut of the first ("a" switches its slot, "m" its transformer).
+TEST (TwoWindows, AMenuOpenInOneLeavesTheOthersKeysToIt)
+{
+    if (! QorUiTest::haveDisplay())
+        QOR_SKIP_WINDOW_TEST ("needs a display");
+    if (! runTool ({ "xdotool", "version" }))
+        QOR_SKIP_WINDOW_TEST ("needs xdotool");
+
+    Track first ({ 40, 40 }), second ({ 40, 460 });
+    ASSERT_TRUE (first.host.isOpen() && second.host.isOpen());
+    const auto trafo = first.processor.valueTreeState.getParameter (ParamIds::trafoOn)->getValue();
+
+    for (auto left : { Left::presetMenu, Left::stateMenu })
+    {
+        SCOPED_TRACE (describe (left));
+        first.clickEmptySpot();
+        first.leaveOpen (left);
+        if (HasFatalFailure())
+            return;
+
+        second.takeTheKeyboard();
+        second.editor->savePresetAs();
+        ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return second.nameDialog() != nullptr && second.nameDialog()->textEditor.hasKeyboardFocus (false); }))
+            << "the other window's field never took the keyboard";
+        Track::type ("Warm");
+        EXPECT_EQ (second.nameDialog()->textEditor.getText(), "Warm");
+        Track::press ("Escape");
+        EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return ! second.editor->isDialogOpen(); }));
+
+        EXPECT_TRUE (first.processor.isStateA.load());
+        EXPECT_EQ (first.processor.valueTreeState.getParameter (ParamIds::trafoOn)->getValue(), trafo);
+        EXPECT_TRUE (first.anythingOpen()) << "the first window's menu closed without a click";
+        first.editor->closePresetMenu();
+        first.editor->closeStateMenu();
+        QorUiTest::pumpUntil ([&] { return juce::Component::getNumCurrentlyModalComponents() == 0; });
+    }
+}
+
 namespace
 {
     std::string caseName (const ::testing::TestParamInfo<HiddenWindowCase>& info)
