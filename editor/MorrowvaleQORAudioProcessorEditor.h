@@ -195,6 +195,8 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     bool keyStateChanged (bool isKeyDown) override;
     void focusOfChildComponentChanged (FocusChangeType) override;
+    void focusGained (FocusChangeType) override;
+    void keepKeyboardInOpenDialog();
     bool isTextEditorFocused() const;
     bool shortcutsBlocked() const;
     void cycleClipMode();

@@ -315,3 +315,35 @@ INSTANTIATE_TEST_SUITE_P (EachWayAndEachThingOpen, HiddenWindow,
                           ::testing::Combine (::testing::Values (Away::hidden, Away::offItsPeer, Away::hostHidesItsWindow),
                                               ::testing::Values (Left::presetMenu, Left::stateMenu, Left::saveDialog, Left::valueField)),
                           caseName);
+
+// A host that moves the system's keyboard between its own window and ours
+// (Ardour does around a click) makes the framework lose and regain it: on
+// regaining it hands it to what had it when it left, here the window
+// itself, even though the save dialog's field has taken it since. The
+// window's peer is told of the loss and the gain as its X events would.
+// The typing must still land in the field.
+TEST (WindowFocus, TheSaveDialogsFieldKeepsTheTypingWhenTheKeyboardComesBack)
+{
+    if (! QorUiTest::haveDisplay())
+        QOR_SKIP_WINDOW_TEST ("needs a display");
+    if (! runTool ({ "xdotool", "version" }))
+        QOR_SKIP_WINDOW_TEST ("needs xdotool");
+
+    Track track ({ 40, 40 });
+    ASSERT_TRUE (track.host.isOpen());
+    auto& e = *track.editor;
+    track.clickEmptySpot();
+    ASSERT_TRUE (e.hasKeyboardFocus (false));
+
+    auto* peer = e.getPeer();
+    peer->handleFocusLoss();
+    e.savePresetAs();
+    ASSERT_NE (track.nameDialog(), nullptr);
+    auto& field = track.nameDialog()->textEditor;
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return field.hasKeyboardFocus (false); }));
+
+    peer->handleFocusGain();
+    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return field.hasKeyboardFocus (false); })) << "the field lost the keyboard to the window";
+    Track::type ("abc");
+    EXPECT_TRUE (field.getText().contains ("abc")) << field.getText();
+}
