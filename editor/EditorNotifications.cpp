@@ -1,7 +1,6 @@
 #include "editor/MorrowvaleQORAudioProcessorEditor.h"
 
 #include "editor/HostWindowView.h"
-
 #include "engine/MorrowvaleQORAudioProcessor.h"
 
 // Any thread. Only atomics are touched here: the host's audio thread may be
