@@ -187,6 +187,58 @@ void MorrowvaleQORAudioProcessorEditor::focusOfChildComponentChanged (FocusChang
 {
     if (! hasKeyboardFocus (true))
         HostKeyForwarder::releaseHeldKeys (*this);
+    keepKeyboardInOpenDialog();
+}
+
+void MorrowvaleQORAudioProcessorEditor::focusGained (FocusChangeType)
+{
+    keepKeyboardInOpenDialog();
+}
+
+// While a dialog is open the keys are its own. When the window gets the
+// system's keyboard back, the framework hands it to what had it when it last
+// left, even where a click has since put it into the dialog's field: in a
+// host that moves the keyboard between its window and ours (Ardour), the
+// field would lose every key to the window behind the dialog. The keyboard
+// goes back to the dialog's field (or the dialog), once the framework is done.
+void MorrowvaleQORAudioProcessorEditor::keepKeyboardInOpenDialog()
+{
+    if (isClosing || ! isDialogOpen())
+        return;
+
+    const auto strayed = [this]
+    {
+        auto* host = activeDialogHost.getComponent();
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        return host != nullptr && focused != nullptr && (focused == this || isParentOf (focused))
+               && focused != host && ! host->isParentOf (focused);
+    };
+    if (! strayed())
+        return;
+
+    const juce::Component::SafePointer<MorrowvaleQORAudioProcessorEditor> safeThis (this);
+    juce::MessageManager::callAsync ([safeThis, strayed]
+    {
+        auto* editor = safeThis.getComponent();
+        if (editor == nullptr || editor->isClosing || ! strayed())
+            return;
+        auto* host = editor->activeDialogHost.getComponent();
+        std::function<juce::TextEditor* (juce::Component&)> findField = [&findField] (juce::Component& c) -> juce::TextEditor*
+        {
+            for (auto* child : c.getChildren())
+            {
+                if (auto* field = dynamic_cast<juce::TextEditor*> (child); field != nullptr && field->isShowing())
+                    return field;
+                if (auto* found = findField (*child))
+                    return found;
+            }
+            return nullptr;
+        };
+        if (auto* field = findField (*host))
+            field->grabKeyboardFocus();
+        else
+            host->grabKeyboardFocus();
+    });
 }
 
 bool InfoKeyListener::keyPressed (const juce::KeyPress& key, juce::Component*)

@@ -60,6 +60,26 @@ void MorrowvaleQORAudioProcessorEditor::deleteOpenDialogs()
     }
 }
 
+// Every open dialog answered as its cancel, the newest first. An answer may
+// open a follow-up in its place; cancelling that one too ends the chain, and
+// one that still stays after a few rounds is deleted unanswered.
+void MorrowvaleQORAudioProcessorEditor::cancelOpenDialogs()
+{
+    for (int round = 0; round < 8 && ! openDialogHosts.empty(); ++round)
+    {
+        const auto hosts = openDialogHosts;
+        for (auto it = hosts.rbegin(); it != hosts.rend(); ++it)
+            if (auto* dialog = dynamic_cast<KelDialog::EmbeddedDialogHost*> (it->getComponent()))
+                dialog->cancel();
+        openDialogHosts.erase (std::remove_if (openDialogHosts.begin(), openDialogHosts.end(),
+                                               [] (const auto& open) { return open == nullptr; }),
+                               openDialogHosts.end());
+    }
+
+    if (! openDialogHosts.empty())
+        deleteOpenDialogs();
+}
+
 //==============================================================================
 // The dialog builders. Every path that ends a dialog (its buttons, Return in
 // its field, the host's Escape and Return) calls one function, which reports

@@ -1,5 +1,6 @@
 #include "editor/MorrowvaleQORAudioProcessorEditor.h"
 
+#include "editor/HostWindowView.h"
 #include "engine/MorrowvaleQORAudioProcessor.h"
 
 // Any thread. Only atomics are touched here: the host's audio thread may be
@@ -179,6 +180,58 @@ void MorrowvaleQORAudioProcessorEditor::componentBeingDeleted (juce::Component& 
     if (&component == stateMenuCallout.getComponent())
         stateMenuCallout = nullptr;
     clearMenuHoverLock();
+}
+
+//==============================================================================
+// The window off the screen.
+
+void MorrowvaleQORAudioProcessorEditor::visibilityChanged()
+{
+    checkStillOnScreen();
+}
+
+void MorrowvaleQORAudioProcessorEditor::parentHierarchyChanged()
+{
+    checkStillOnScreen();
+}
+
+void MorrowvaleQORAudioProcessorEditor::checkStillOnScreen()
+{
+    if (isClosing)
+        return;
+
+    if (HostWindowView::isViewable (*this))
+    {
+        seenOnScreen = true;
+        return;
+    }
+
+    // A window never shown (built for a picture, or not yet attached) has
+    // nothing of the user's open to close.
+    if (! seenOnScreen)
+        return;
+    seenOnScreen = false;
+    closeEverythingOpen();
+}
+
+// The framework keeps one modal state and one keyboard focus for the whole
+// process, shared by every window of the plug-in in a host: whatever this
+// window keeps open while nobody can see it would go on taking keys meant
+// for another window. The knob fields go first, so the focus leaving them
+// cannot commit what was typed.
+void MorrowvaleQORAudioProcessorEditor::closeEverythingOpen()
+{
+    for (auto* knob : { &inputGainKnob, &toneTiltKnob, &outputGainKnob, &tubeMixKnob, &tapeMixKnob,
+                        &outLowCutKnob, &globalMixKnob, &outHighCutKnob, &analogAmountKnob, &trafoDriveKnob })
+        knob->removeInlineEditor();
+
+    if (presetCallout != nullptr)
+        closePresetMenu();
+    closeStateMenu();
+    cancelOpenDialogs();
+
+    if (hasKeyboardFocus (true))
+        giveAwayKeyboardFocus();
 }
 
 // Gives a menu or dialog the keyboard unless the focus already sits on it or

@@ -4,6 +4,7 @@
 #include "state/PresetManager.h"
 #include "state/PresetReference.h"
 #include "ui/PresetCalloutContent.h"
+#include "ui/WindowCallout.h"
 
 #include <algorithm>
 
@@ -226,7 +227,7 @@ void MorrowvaleQORAudioProcessorEditor::showPresetMenu()
     content->preferredWidth = presetMenuWidth;
     content->setSize (presetMenuWidth, height);
 
-    auto& box = juce::CallOutBox::launchAsynchronously (std::move (content), { x, y, presetMenuWidth, 1 }, this);
+    auto& box = KelDialog::launchWindowCallout (std::move (content), { x, y, presetMenuWidth, 1 }, *this);
     menu->box = &box;
     if (&box.getLookAndFeel() != calloutLookAndFeel.get())
         box.setLookAndFeel (calloutLookAndFeel.get());

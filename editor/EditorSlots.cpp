@@ -4,6 +4,7 @@
 #include "engine/MorrowvaleQORAudioProcessor.h"
 #include "state/PresetReference.h"
 #include "ui/KelStateMenu.h"
+#include "ui/WindowCallout.h"
 
 //==============================================================================
 // A/B slot mirrors.
@@ -146,7 +147,7 @@ void MorrowvaleQORAudioProcessorEditor::showStateMenu (int slot, juce::Component
     menu->setSize (160, 128);
 
     const auto target = getLocalArea (&button, button.getLocalBounds()).translated (0, -12);
-    auto& box = juce::CallOutBox::launchAsynchronously (std::move (menu), target, this);
+    auto& box = KelDialog::launchWindowCallout (std::move (menu), target, *this);
     if (calloutLookAndFeel != nullptr && &box.getLookAndFeel() != calloutLookAndFeel.get())
         box.setLookAndFeel (calloutLookAndFeel.get());
     box.setArrowSize (0.0f);

@@ -130,6 +130,7 @@ MorrowvaleQORAudioProcessorEditor::MorrowvaleQORAudioProcessorEditor (Morrowvale
     setResizable (false, false);
     setSize (EditorLayout::windowWidth, EditorLayout::windowHeight);
     pendingFlagPoll.startTimer (pendingPollMs);
+    onScreenPoll.startTimer (onScreenPollMs);
 }
 
 MorrowvaleQORAudioProcessorEditor::~MorrowvaleQORAudioProcessorEditor()
@@ -137,6 +138,7 @@ MorrowvaleQORAudioProcessorEditor::~MorrowvaleQORAudioProcessorEditor()
     isClosing = true;
     HostKeyForwarder::releaseHeldKeys (*this);
     pendingFlagPoll.stopTimer();
+    onScreenPoll.stopTimer();
     closeStateMenu();
     deleteOpenDialogs();
 

@@ -72,6 +72,8 @@ public:
     void buttonClicked (juce::Button*) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void componentVisibilityChanged (juce::Component&) override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
     void componentBeingDeleted (juce::Component&) override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void handleAsyncUpdate() override;
@@ -141,6 +143,15 @@ public:
     // Embedded dialogs.
     void registerDialogHost (juce::Component* host);
     void unregisterDialogHost (juce::Component* host);
+
+    // The window off the screen. Called by a poll and when the window is
+    // hidden or leaves its peer: once a window that was on the screen is not
+    // any more, it closes every menu, callout and knob field it opened,
+    // answers its dialogs as their cancel and gives the keyboard focus away,
+    // so nothing of it waits unseen for keys or clicks. Shown again, it
+    // starts as a new window would.
+    void checkStillOnScreen();
+    void closeEverythingOpen();
     // While a dialog is open, the window's shortcuts and slot switches wait:
     // the dialog's answer belongs to the slot it was asked about.
     bool isDialogOpen() const { return openDialogCount.load() > 0; }
@@ -184,6 +195,8 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     bool keyStateChanged (bool isKeyDown) override;
     void focusOfChildComponentChanged (FocusChangeType) override;
+    void focusGained (FocusChangeType) override;
+    void keepKeyboardInOpenDialog();
     bool isTextEditorFocused() const;
     bool shortcutsBlocked() const;
     void cycleClipMode();
@@ -340,6 +353,22 @@ private:
     void cancelOwnDesktopAnimations();
 
     PendingFlagPoll pendingFlagPoll { *this };
+
+    // The host may hide the window without a word to the framework (see
+    // HostWindowView): a slow poll notices, and the window then closes what
+    // it had open.
+    struct OnScreenPoll : juce::Timer
+    {
+        explicit OnScreenPoll (MorrowvaleQORAudioProcessorEditor& e) : editor (e) {}
+        void timerCallback() override { editor.checkStillOnScreen(); }
+        MorrowvaleQORAudioProcessorEditor& editor;
+    };
+
+    static constexpr int onScreenPollMs = 100;
+    OnScreenPoll onScreenPoll { *this };
+    bool seenOnScreen = false;
+
+    void cancelOpenDialogs();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorrowvaleQORAudioProcessorEditor)
 };

@@ -18,6 +18,9 @@ namespace KelDialog
 
         void setOnResult (std::function<void (int)> callback);
 
+        // Answers the dialog as its cancel button would (0).
+        void cancel() const { deliver (0); }
+
         void paint (juce::Graphics&) override;
         bool keyPressed (const juce::KeyPress&) override;
         void resized() override;

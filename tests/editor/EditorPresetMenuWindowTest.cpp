@@ -85,8 +85,8 @@ TEST_F (PresetMenuWindow, ReopenBlockAndOutsideClick)
     EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return menuUp (e); }));
 }
 
-// Modality is process-wide: the first click in another window closes this
-// window's menu, and that click still reaches the other window.
+// The first click in another window closes this window's menu, and that
+// click still reaches the other window.
 TEST_F (PresetMenuWindow, ClickInAnotherWindowClosesTheMenuAndStillActs)
 {
     auto& e = *editor;

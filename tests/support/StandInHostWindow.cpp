@@ -134,6 +134,18 @@ bool StandInHostWindow::isOpen() const { return connection->window != 0; }
 
 void* StandInHostWindow::nativeHandle() const { return (void*) (juce::pointer_sized_uint) connection->window; }
 
+void StandInHostWindow::setShown (bool shown)
+{
+    auto& c = *connection;
+    if (c.window == 0)
+        return;
+    if (shown)
+        XMapWindow (c.display, c.window);
+    else
+        XUnmapWindow (c.display, c.window);
+    XSync (c.display, False);
+}
+
 std::vector<StandInHostWindow::Key> StandInHostWindow::takeKeys()
 {
     connection->drain();

@@ -21,6 +21,11 @@ public:
     // The X window, as a host hands it to a plug-in's view (addToDesktop).
     void* nativeHandle() const;
 
+    // Hides or shows the window as a host does that closes a plug-in's
+    // window without taking its view away: the embedded window stays, mapped
+    // but unviewable, and its toolkit is not told.
+    void setShown (bool shown);
+
     struct Key
     {
         bool press = false;      // false: a release

@@ -1,0 +1,349 @@
+#include <gtest/gtest.h>
+
+#include "editor/EditorLayout.h"
+#include "editor/MorrowvaleQORAudioProcessorEditor.h"
+#include "engine/MorrowvaleQORAudioProcessor.h"
+#include "state/PresetManager.h"
+#include "tests/support/RunTool.h"
+#include "tests/support/StandInHostWindow.h"
+#include "tests/support/UiTestUtils.h"
+#include "ui/EmbeddedDialogHost.h"
+#include "ui/PresetNameContent.h"
+
+#include <memory>
+#include <tuple>
+
+// Two windows of the plug-in in one process, as two tracks of a host hold
+// them, each embedded in a stand-in host window. The first is sent away
+// (hidden, taken off its peer, or hidden by its host without a word to the
+// framework) with one of its menus, its save dialog or a knob's value field
+// open; the other must then take typing and clicks as always, and the first,
+// shown again, must start as a new window. Clicks and keys are real X events
+// (xdotool), so they reach the framework the way a host's window passes them
+// on. Needs an X server (scripts/with-xvfb.sh) and xdotool.
+namespace
+{
+    using QorUiTest::runTool;
+
+    enum class Left { presetMenu, stateMenu, saveDialog, valueField };
+    enum class Away { hidden, offItsPeer, hostHidesItsWindow };
+
+    const char* describe (Left left)
+    {
+        switch (left)
+        {
+            case Left::presetMenu: return "the preset menu";
+            case Left::stateMenu:  return "the A/B state menu";
+            case Left::saveDialog: return "the save dialog";
+            case Left::valueField: return "a knob's value field";
+        }
+        return "";
+    }
+
+    const char* describe (Away away)
+    {
+        switch (away)
+        {
+            case Away::hidden:             return "hidden";
+            case Away::offItsPeer:         return "taken off its peer";
+            case Away::hostHidesItsWindow: return "hidden by its host";
+        }
+        return "";
+    }
+
+    // One track's plug-in: its processor, its window in a host window.
+    struct Track
+    {
+        explicit Track (juce::Point<int> at)
+            : origin (at), host (juce::Rectangle<int> (at.x, at.y, EditorLayout::windowWidth, EditorLayout::windowHeight))
+        {
+            open();
+        }
+
+        ~Track()
+        {
+            editor.reset();
+            QorUiTest::pump (5);
+        }
+
+        void open()
+        {
+            editor = std::make_unique<MorrowvaleQORAudioProcessorEditor> (processor);
+            attach();
+        }
+
+        void attach()
+        {
+            editor->setTopLeftPosition (0, 0);
+            editor->addToDesktop (0, host.nativeHandle());
+            editor->setVisible (true);
+            QorUiTest::pumpUntil ([this] { return editor->isShowing() && editor->getPeer() != nullptr; });
+            QorUiTest::pumpUntilIdle();
+        }
+
+        void sendAway (Away away)
+        {
+            switch (away)
+            {
+                case Away::hidden:             editor->setVisible (false); break;
+                case Away::offItsPeer:         editor->removeFromDesktop(); break;
+                case Away::hostHidesItsWindow: host.setShown (false); break;
+            }
+        }
+
+        void bringBack (Away away)
+        {
+            switch (away)
+            {
+                case Away::hidden:             editor->setVisible (true); break;
+                case Away::offItsPeer:         attach(); break;
+                case Away::hostHidesItsWindow: host.setShown (true); break;
+            }
+            QorUiTest::pumpUntilIdle();
+        }
+
+        // Clicks of a mouse button on a point of the window.
+        void click (juce::Point<int> local, int button = 1, int clicks = 1)
+        {
+            // xdotool's --sync waits for the pointer to move: it must not be
+            // there already.
+            runTool ({ "xdotool", "mousemove", "0", "0" });
+            runTool ({ "xdotool", "mousemove", "--sync", juce::String (origin.x + local.x), juce::String (origin.y + local.y) });
+            QorUiTest::pumpUntilIdle();
+            runTool ({ "xdotool", "click", "--repeat", juce::String (clicks), "--delay", "60", juce::String (button) });
+            QorUiTest::pumpUntilIdle();
+        }
+
+        // Keys through the X server to the window that has the keyboard.
+        static void type (const juce::String& text)
+        {
+            runTool ({ "xdotool", "type", "--delay", "30", text });
+            QorUiTest::pumpUntilIdle();
+        }
+
+        static void press (const juce::String& key)
+        {
+            runTool ({ "xdotool", "key", key });
+            QorUiTest::pumpUntilIdle();
+        }
+
+        void takeTheKeyboard()
+        {
+            runTool ({ "xdotool", "windowfocus", "--sync",
+                       juce::String ((juce::int64) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle()) });
+            QorUiTest::pumpUntilIdle();
+        }
+
+        // A click on an empty spot: the window takes the keyboard, as a
+        // user's click gives it.
+        void clickEmptySpot()
+        {
+            click ({ 300, 340 });
+            QorUiTest::pumpUntil ([this] { return editor->hasKeyboardFocus (true); });
+        }
+
+        KelDialog::PresetNameContent* nameDialog() const
+        {
+            auto* host = dynamic_cast<KelDialog::EmbeddedDialogHost*> (editor->activeDialogHost.getComponent());
+            return host == nullptr ? nullptr : dynamic_cast<KelDialog::PresetNameContent*> (host->getContent());
+        }
+
+        bool anyValueFieldOpen() const
+        {
+            for (auto* knob : { &editor->inputGainKnob, &editor->toneTiltKnob, &editor->outputGainKnob, &editor->tubeMixKnob,
+                                &editor->tapeMixKnob, &editor->outLowCutKnob, &editor->globalMixKnob, &editor->outHighCutKnob })
+                if (knob->isInlineEditing())
+                    return true;
+            return false;
+        }
+
+        bool anythingOpen() const
+        {
+            return editor->presetCallout != nullptr || editor->stateMenuCallout != nullptr || editor->isDialogOpen()
+                   || anyValueFieldOpen();
+        }
+
+        void leaveOpen (Left left)
+        {
+            auto& e = *editor;
+            switch (left)
+            {
+                case Left::presetMenu:
+                    click (e.presetDisplay.getBounds().getCentre());
+                    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetCallout != nullptr && e.presetCallout->isShowing(); }));
+                    break;
+                case Left::stateMenu:
+                    click (e.slotAButton.getBounds().getCentre(), 3);
+                    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.stateMenuCallout != nullptr && e.stateMenuCallout->isShowing(); }));
+                    break;
+                case Left::saveDialog:
+                    e.savePresetAs();
+                    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return nameDialog() != nullptr && nameDialog()->textEditor.hasKeyboardFocus (false); }));
+                    type ("abc");
+                    break;
+                case Left::valueField:
+                {
+                    click (e.inputGainKnob.getBounds().getCentre(), 1, 2);
+                    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.inputGainKnob.isInlineEditing(); }));
+                    break;
+                }
+            }
+        }
+
+        float bypass() { return processor.valueTreeState.getParameter (ParamIds::bypassOn)->getValue(); }
+
+        // The window works as a new one does: its save dialog takes the
+        // name typed, Escape answers it, and BYP takes a click.
+        void takesTypingAndClicks (const char* which)
+        {
+            SCOPED_TRACE (which);
+            clickEmptySpot();
+            editor->savePresetAs();
+            ASSERT_TRUE (QorUiTest::pumpUntil ([this] { return nameDialog() != nullptr && nameDialog()->textEditor.hasKeyboardFocus (false); }))
+                << "the name field never took the keyboard";
+            type ("Warm");
+            EXPECT_EQ (nameDialog()->textEditor.getText(), "Warm");
+            press ("Escape");
+            EXPECT_TRUE (QorUiTest::pumpUntil ([this] { return ! editor->isDialogOpen(); })) << "Escape did not answer the dialog";
+
+            const auto before = bypass();
+            click (editor->bypassButton.getBounds().getCentre());
+            QorUiTest::pumpUntil ([&] { return bypass() != before; });
+            EXPECT_NE (bypass(), before) << "BYP did not take the click";
+        }
+
+        juce::Point<int> origin;
+        MorrowvaleQORAudioProcessor processor;
+        StandInHostWindow host;
+        std::unique_ptr<MorrowvaleQORAudioProcessorEditor> editor;
+    };
+}
+
+using HiddenWindowCase = std::tuple<Away, Left>;
+
+class HiddenWindow : public ::testing::TestWithParam<HiddenWindowCase>
+{
+};
+
+TEST_P (HiddenWindow, LeavesNothingOpenThatTakesAnotherWindowsKeysOrClicks)
+{
+    if (! QorUiTest::haveDisplay())
+        QOR_SKIP_WINDOW_TEST ("needs a display");
+    if (! runTool ({ "xdotool", "version" }))
+        QOR_SKIP_WINDOW_TEST ("needs xdotool");
+
+    const auto [away, left] = GetParam();
+    Track first ({ 40, 40 }), second ({ 40, 460 });
+    ASSERT_TRUE (first.host.isOpen() && second.host.isOpen());
+    const auto userPresets = first.processor.presetManager->presetRoot.getChildFile ("User");
+
+    first.clickEmptySpot();
+    first.leaveOpen (left);
+    if (HasFatalFailure())
+        return;
+
+    // The window manager hands the keyboard to the other window at once, as
+    // one does when the window that had it goes.
+    first.sendAway (away);
+    second.takeTheKeyboard();
+    EXPECT_TRUE (QorUiTest::pumpUntil ([&]
+    {
+        return juce::Component::getNumCurrentlyModalComponents() == 0 && ! first.editor->hasKeyboardFocus (true)
+               && ! first.anythingOpen();
+    })) << "something of the window sent away is still open, modal or focused";
+
+    second.takesTypingAndClicks ("the other window");
+
+    // Shown again: nothing left over, and the save dialog answered as its
+    // cancel (nothing was saved).
+    first.bringBack (away);
+    EXPECT_FALSE (first.anythingOpen());
+    EXPECT_FALSE (userPresets.getChildFile ("abc.kel").exists());
+    first.takesTypingAndClicks ("the window shown again");
+}
+
+// A menu open in a window on the screen waits for that window only: the keys
+// typed in another window go to that window's field, and none of them works
+// as a shortcut of the first ("a" switches its slot, "m" its transformer).
+TEST (TwoWindows, AMenuOpenInOneLeavesTheOthersKeysToIt)
+{
+    if (! QorUiTest::haveDisplay())
+        QOR_SKIP_WINDOW_TEST ("needs a display");
+    if (! runTool ({ "xdotool", "version" }))
+        QOR_SKIP_WINDOW_TEST ("needs xdotool");
+
+    Track first ({ 40, 40 }), second ({ 40, 460 });
+    ASSERT_TRUE (first.host.isOpen() && second.host.isOpen());
+    const auto trafo = first.processor.valueTreeState.getParameter (ParamIds::trafoOn)->getValue();
+
+    for (auto left : { Left::presetMenu, Left::stateMenu })
+    {
+        SCOPED_TRACE (describe (left));
+        first.clickEmptySpot();
+        first.leaveOpen (left);
+        if (HasFatalFailure())
+            return;
+
+        second.takeTheKeyboard();
+        second.editor->savePresetAs();
+        ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return second.nameDialog() != nullptr && second.nameDialog()->textEditor.hasKeyboardFocus (false); }))
+            << "the other window's field never took the keyboard";
+        Track::type ("Warm");
+        EXPECT_EQ (second.nameDialog()->textEditor.getText(), "Warm");
+        Track::press ("Escape");
+        EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return ! second.editor->isDialogOpen(); }));
+
+        EXPECT_TRUE (first.processor.isStateA.load());
+        EXPECT_EQ (first.processor.valueTreeState.getParameter (ParamIds::trafoOn)->getValue(), trafo);
+        EXPECT_TRUE (first.anythingOpen()) << "the first window's menu closed without a click";
+        first.editor->closePresetMenu();
+        first.editor->closeStateMenu();
+        QorUiTest::pumpUntil ([&] { return juce::Component::getNumCurrentlyModalComponents() == 0; });
+    }
+}
+
+namespace
+{
+    std::string caseName (const ::testing::TestParamInfo<HiddenWindowCase>& info)
+    {
+        const auto name = juce::String (describe (std::get<1> (info.param))) + " open, window " + describe (std::get<0> (info.param));
+        return name.retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ ").replaceCharacter (' ', '_').toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (EachWayAndEachThingOpen, HiddenWindow,
+                          ::testing::Combine (::testing::Values (Away::hidden, Away::offItsPeer, Away::hostHidesItsWindow),
+                                              ::testing::Values (Left::presetMenu, Left::stateMenu, Left::saveDialog, Left::valueField)),
+                          caseName);
+
+// A host that moves the system's keyboard between its own window and ours
+// (Ardour does around a click) makes the framework lose and regain it: on
+// regaining it hands it to what had it when it left, here the window
+// itself, even though the save dialog's field has taken it since. The
+// window's peer is told of the loss and the gain as its X events would.
+// The typing must still land in the field.
+TEST (WindowFocus, TheSaveDialogsFieldKeepsTheTypingWhenTheKeyboardComesBack)
+{
+    if (! QorUiTest::haveDisplay())
+        QOR_SKIP_WINDOW_TEST ("needs a display");
+    if (! runTool ({ "xdotool", "version" }))
+        QOR_SKIP_WINDOW_TEST ("needs xdotool");
+
+    Track track ({ 40, 40 });
+    ASSERT_TRUE (track.host.isOpen());
+    auto& e = *track.editor;
+    track.clickEmptySpot();
+    ASSERT_TRUE (e.hasKeyboardFocus (false));
+
+    auto* peer = e.getPeer();
+    peer->handleFocusLoss();
+    e.savePresetAs();
+    ASSERT_NE (track.nameDialog(), nullptr);
+    auto& field = track.nameDialog()->textEditor;
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return field.hasKeyboardFocus (false); }));
+
+    peer->handleFocusGain();
+    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return field.hasKeyboardFocus (false); })) << "the field lost the keyboard to the window";
+    Track::type ("abc");
+    EXPECT_TRUE (field.getText().contains ("abc")) << field.getText();
+}
