@@ -187,6 +187,27 @@ namespace
 
 namespace
 {
+    // A slot of another type never loads; one just under the limit, with a
+    // long type name, is kept as it came and saved within the limit.
+    TEST (LimitSizedSlots, ASlotOfAnotherTypeSavesWithinTheLimit)
+    {
+        auto plugin = preparedInstance();
+        ASSERT_NE (plugin, nullptr);
+        const auto type = "Q" + juce::String::repeatedString ("x", (int) slotLimit - 128);
+        const auto foreign = "<" + type + " filterOffSentinelsVersion=\"1\"/>";
+        ASSERT_LE (blobBytes (foreign), slotLimit);
+
+        QorHost::restorePluginStateXml (*plugin, hostState (blobText (slotText ("1")), blobText (foreign), true));
+        const auto saved = QorHost::pluginStateXml (*plugin);
+        ASSERT_NE (saved, nullptr);
+        for (auto bytes : savedSlotBytes (*saved))
+            EXPECT_LE (bytes, slotLimit);
+        EXPECT_NEAR (ownValues (*plugin)[(size_t) tubeMixIndex], 0.33f, 1.0e-6f);
+    }
+}
+
+namespace
+{
     // A user preset just under the 4 MiB a preset may be, of character
     // references, named by both slots of a project without a baseline: the
     // restore reads it (to compare the slots with it) in a time of the
