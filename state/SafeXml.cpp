@@ -273,7 +273,7 @@ namespace SafeXml
                     if (! attributeValue())
                         return false;
                     if (rewrite != nullptr)
-                        attributes.push_back ({ { attribute, length }, { valueStart, (size_t) (p - 1 - valueStart) } });
+                        attributes.push_back ({ { attribute, length }, { valueStart, (size_t) (p - 1 - valueStart) }, valueStart[-1] });
                 }
             }
 
@@ -343,7 +343,8 @@ namespace SafeXml
                 const auto element = rewrite->elements++;
                 rewrite->names.emplace_back (tag.start, tag.length);
 
-                struct Written { std::string_view name; std::string value; char quote; bool late; };
+                // The value decoded, or (asWritten) as it was written.
+                struct Written { std::string_view name; std::string value; std::string_view asWritten; char quote; bool late; };
                 std::vector<Written> written;
                 written.reserve (attributes.size());
                 bool anyLate = false;
@@ -353,6 +354,13 @@ namespace SafeXml
                     if (a.name.substr (0, 7) == "base64:" && a.name.size() > 7)
                         rewrite->names.push_back (a.name.substr (7));
 
+                    // Without a reference the value goes over as written.
+                    if (a.value.find ('&') == std::string_view::npos)
+                    {
+                        written.push_back ({ a.name, {}, a.value, a.quote, false });
+                        continue;
+                    }
+
                     auto value = decoded (a.value);
                     const auto amps = (juce::uint64) std::count (value.begin(), value.end(), '&');
                     const auto doubles = (juce::uint64) std::count (value.begin(), value.end(), '"');
@@ -361,7 +369,7 @@ namespace SafeXml
                     const auto references = amps + std::min (doubles, singles);
                     const auto late = references * (juce::uint64) (value.size() + 1) > largestReferenceCost;
                     anyLate = anyLate || late;
-                    written.push_back ({ a.name, std::move (value), quote, late });
+                    written.push_back ({ a.name, std::move (value), {}, quote, late });
                 }
 
                 std::vector<const Written*> order;
@@ -403,16 +411,22 @@ namespace SafeXml
                     {
                         rewrite->lateValues.push_back ({ element, (int) i, w.name, w.value });
                     }
+                    else if (w.value.empty())
+                    {
+                        out.append (w.asWritten);
+                    }
                     else
                     {
-                        for (auto c : w.value)
+                        const char specials[] = { '&', w.quote, 0 };
+                        for (std::string_view rest (w.value); ! rest.empty();)
                         {
-                            if (c == '&')
-                                out.append ("&amp;");
-                            else if (c == w.quote)
-                                out.append (c == '"' ? "&quot;" : "&apos;");
-                            else
-                                out.push_back (c);
+                            const auto run = std::min (rest.find_first_of (specials), rest.size());
+                            out.append (rest.data(), run);
+                            rest.remove_prefix (run);
+                            if (rest.empty())
+                                break;
+                            out.append (rest.front() == '&' ? "&amp;" : (w.quote == '"' ? "&quot;" : "&apos;"));
+                            rest.remove_prefix (1);
                         }
                     }
                     out.push_back (w.quote);
@@ -490,6 +504,7 @@ namespace SafeXml
             struct Attribute
             {
                 std::string_view name, value;   // the value as written, between its quotes
+                char quote;
             };
             std::vector<Attribute> attributes;   // of the start tag being read
         };
@@ -551,6 +566,7 @@ namespace SafeXml
         std::unique_ptr<juce::XmlElement> read (const char* text, size_t size)
         {
             Rewrite rewrite;
+            rewrite.text.reserve (size);
             if (text == nullptr || ! StrictReader (text, size, &rewrite).document())
                 return {};
 
