@@ -42,50 +42,60 @@ namespace
         return juce::String::repeatedString (unit, (int) (room / unit.getNumBytesAsUTF8()));
     }
 
-    // Distinct attribute names (or element tags) in descending order.
-    juce::String distinctNames (bool asElements, size_t taken)
+    // Attribute names (or element tags) in falling order, each different
+    // (starting with `letter`, so that every run brings names the plug-in
+    // has not seen) or all the same.
+    juce::String names (bool asElements, size_t taken, char letter, bool distinct)
     {
         juce::MemoryOutputStream out;
         const auto count = (int) ((slotLimit - 64 - taken) / (asElements ? 11 : 12));
         for (int i = count; i > 0; --i)
         {
-            const auto name = "z" + juce::String (i).paddedLeft ('0', 7);
+            const auto name = juce::String::charToString ((juce::juce_wchar) letter) + juce::String (distinct ? i : 1).paddedLeft ('0', 7);
             out << (asElements ? "<" + name + "/>" : " " + name + "=\"\"");
         }
         return out.toString();
     }
 
+    // A slot in one of the shapes, and an ordinary slot of the same size
+    // and kind: plain text in an attribute nothing reads, or the same
+    // number of names, all alike. Each run may bring new names.
     struct Shape
     {
         const char* name;
-        juce::String text;
+        std::function<juce::String (int run)> text;
+        std::function<juce::String (size_t bytes)> ordinary;
     };
+
+    // The same values, with plain text in an attribute nothing reads.
+    juce::String plainOfSize (size_t bytes)
+    {
+        const auto base = blobBytes (slotText ("1", " note=\"\""));
+        return slotText ("1", " note=\"" + juce::String::repeatedString ("x", (int) (bytes - base)) + "\"");
+    }
 
     std::vector<Shape> limitSizedShapes()
     {
         const auto base = blobBytes (slotText ("1"));
-        const auto baseWith = [&] (const char* attribute) { return base + strlen (attribute) + 3; };
+        const auto baseWith = [base] (const char* attribute) { return base + strlen (attribute) + 3; };
+        const auto fixed = [] (const juce::String& text) { return [text] (int) { return text; }; };
+        const auto plain = [] (size_t bytes) { return plainOfSize (bytes); };
+        const auto letter = [] (int run) { return (char) ('p' + run); };
         return {
-            { "version of newlines", slotText (upToTheLimit ("\n", base)) },
-            { "version of '>'", slotText (upToTheLimit (">", base)) },
-            { "version of e-acute", slotText (upToTheLimit (juce::CharPointer_UTF8 ("\xc3\xa9"), base)) },
-            { "version of references", slotText (upToTheLimit ("&#10;", base)) },
-            { "attribute of &#233;", slotText ("1", " note=\"" + upToTheLimit ("&#233;", baseWith ("note")) + "\"") },
-            { "attribute of &amp;", slotText ("1", " note=\"" + upToTheLimit ("&amp;", baseWith ("note")) + "\"") },
-            { "attribute of text and &amp;", slotText ("1", " note=\"" + upToTheLimit ("abcdefgh&amp;", baseWith ("note")) + "\"") },
-            { "text of &#233;", slotText ("1", {}, upToTheLimit ("&#233;", base)) },
-            { "row value of references", slotText ("1", {}, {}, "33.0" + upToTheLimit ("&#32;", base)) },
-            { "distinct attribute names", slotText ("1", distinctNames (false, base)) },
-            { "distinct element tags", slotText ("1", {}, distinctNames (true, base)) },
+            { "version of newlines", fixed (slotText (upToTheLimit ("\n", base))), plain },
+            { "version of '>'", fixed (slotText (upToTheLimit (">", base))), plain },
+            { "version of e-acute", fixed (slotText (upToTheLimit (juce::CharPointer_UTF8 ("\xc3\xa9"), base))), plain },
+            { "version of references", fixed (slotText (upToTheLimit ("&#10;", base))), plain },
+            { "attribute of &#233;", fixed (slotText ("1", " note=\"" + upToTheLimit ("&#233;", baseWith ("note")) + "\"")), plain },
+            { "attribute of &amp;", fixed (slotText ("1", " note=\"" + upToTheLimit ("&amp;", baseWith ("note")) + "\"")), plain },
+            { "attribute of text and &amp;", fixed (slotText ("1", " note=\"" + upToTheLimit ("abcdefgh&amp;", baseWith ("note")) + "\"")), plain },
+            { "text of &#233;", fixed (slotText ("1", {}, upToTheLimit ("&#233;", base))), plain },
+            { "row value of references", fixed (slotText ("1", {}, {}, "33.0" + upToTheLimit ("&#32;", base))), plain },
+            { "distinct attribute names", [=] (int run) { return slotText ("1", names (false, base, letter (run), true)); },
+                                          [=] (size_t) { return slotText ("1", names (false, base, 'o', false)); } },
+            { "distinct element tags", [=] (int run) { return slotText ("1", {}, names (true, base, letter (run), true)); },
+                                       [=] (size_t) { return slotText ("1", {}, names (true, base, 'o', false)); } },
         };
-    }
-
-    // The ordinary slot of the same size: the same values, with plain text
-    // in an attribute nothing reads.
-    juce::String ordinaryOfSize (size_t bytes)
-    {
-        const auto base = blobBytes (slotText ("1", " note=\"\""));
-        return slotText ("1", " note=\"" + juce::String::repeatedString ("x", (int) (bytes - base)) + "\"");
     }
 
     juce::String blobText (const juce::String& slot) { return QorHost::binaryXml (slot).toBase64Encoding(); }
@@ -151,11 +161,10 @@ namespace
         for (const auto& shape : limitSizedShapes())
         {
             SCOPED_TRACE (shape.name);
-            const auto bytes = blobBytes (shape.text);
+            const auto bytes = blobBytes (shape.text (0));
             ASSERT_LE (bytes, slotLimit);
             ASSERT_GT (bytes, slotLimit - 4096);
-            const auto crafted = blobText (shape.text);
-            const auto ordinary = blobText (ordinaryOfSize (bytes));
+            const auto ordinary = blobText (shape.ordinary (bytes));
 
             // In A and active, and in B while A is active.
             for (bool inA : { true, false })
@@ -163,8 +172,12 @@ namespace
                 SCOPED_TRACE (inA ? "in the active slot" : "in the inactive slot");
                 const auto state = [&] (const juce::String& slot) { return inA ? hostState (slot, other, true) : hostState (other, slot, true); };
 
+                // The quickest of three runs, each with the shape as it
+                // comes new to the plug-in.
                 const auto ordinaryMs = QorHost::quickestRestoreMs (*plugin, state (ordinary), 3);
-                const auto craftedMs = QorHost::quickestRestoreMs (*plugin, state (crafted), 3);
+                auto craftedMs = std::numeric_limits<double>::max();
+                for (int run = 0; run < 3; ++run)
+                    craftedMs = std::min (craftedMs, QorHost::quickestRestoreMs (*plugin, state (blobText (shape.text (run + (inA ? 0 : 3)))), 1));
                 EXPECT_LT (craftedMs, 4.0 * ordinaryMs + 50.0) << craftedMs << " ms against " << ordinaryMs << " ms";
                 if (inA)
                     expectSame (ownValues (*plugin), played, "restored");

@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -294,13 +295,14 @@ namespace
                 text += unit;
             return text + tail;
         };
-        // Names in falling order, all different or all the same.
-        const auto names = [] (bool elements, bool distinct)
+        // Names in falling order, all different (starting with `letter`, so
+        // that every run brings names not seen before) or all the same.
+        const auto names = [] (bool elements, bool distinct, char letter)
         {
             std::string text = elements ? "<r>" : "<r";
             for (int i = 300000; text.size() + 24 < size; --i)
             {
-                const auto name = "n" + std::to_string (distinct ? i + 1000000 : 1000000);
+                const auto name = letter + std::to_string (distinct ? i + 1000000 : 1000000);
                 text += elements ? "<" + name + "/>" : " " + name + "=\"\"";
             }
             return text + (elements ? "</r>" : "/>");
@@ -308,24 +310,27 @@ namespace
 
         // Each with an ordinary document of its size and kind.
         const auto plain = filled ("<r a=\"", "x", "\"/>");
-        struct Shape { const char* name; std::string text, ordinary; };
+        const auto fixed = [] (const std::string& text) { return [text] (int) { return text; }; };
+        struct Shape { const char* name; std::function<std::string (int run)> text; std::string ordinary; };
         const Shape shapes[] = {
-            { "attribute of &#233;", filled ("<r a=\"", "&#233;", "\"/>"), plain },
-            { "attribute of &amp;", filled ("<r a=\"", "&amp;", "\"/>"), plain },
-            { "attribute of text and &amp;", filled ("<r a=\"", "abcdefgh&amp;", "\"/>"), plain },
-            { "attribute of both quotes", filled ("<r a=\"", "&quot;&apos;", "\"/>"), plain },
-            { "text of &#233;", filled ("<r>", "&#233;", "</r>"), plain },
-            { "distinct attribute names", names (false, true), names (false, false) },
-            { "distinct element tags", names (true, true), names (true, false) },
+            { "attribute of &#233;", fixed (filled ("<r a=\"", "&#233;", "\"/>")), plain },
+            { "attribute of &amp;", fixed (filled ("<r a=\"", "&amp;", "\"/>")), plain },
+            { "attribute of text and &amp;", fixed (filled ("<r a=\"", "abcdefgh&amp;", "\"/>")), plain },
+            { "attribute of both quotes", fixed (filled ("<r a=\"", "&quot;&apos;", "\"/>")), plain },
+            { "text of &#233;", fixed (filled ("<r>", "&#233;", "</r>")), plain },
+            { "distinct attribute names", [&] (int run) { return names (false, true, (char) ('p' + run)); }, names (false, false, 'o') },
+            { "distinct element tags", [&] (int run) { return names (true, true, (char) ('s' + run)); }, names (true, false, 'o') },
         };
 
-        const auto quickestMs = [] (const std::string& text)
+        // The quickest of three readings, as a preset load makes them.
+        const auto quickestMs = [] (const std::function<std::string (int run)>& text)
         {
-            juce::TemporaryFile file (".kel");
-            file.getFile().replaceWithData (text.data(), text.size());
             auto quickest = std::numeric_limits<double>::max();
             for (int run = 0; run < 3; ++run)
             {
+                juce::TemporaryFile file (".kel");
+                const auto bytes = text (run);
+                file.getFile().replaceWithData (bytes.data(), bytes.size());
                 const auto start = juce::Time::getMillisecondCounterHiRes();
                 const auto xml = SafeXml::fromFile (file.getFile());
                 const auto tree = xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
@@ -337,8 +342,8 @@ namespace
 
         for (const auto& shape : shapes)
         {
-            ASSERT_LE (shape.text.size(), size) << shape.name;
-            const auto ordinaryMs = quickestMs (shape.ordinary);
+            ASSERT_LE (shape.text (0).size(), size) << shape.name;
+            const auto ordinaryMs = quickestMs ([&shape] (int) { return shape.ordinary; });
             const auto ms = quickestMs (shape.text);
             EXPECT_LT (ms, 4.0 * ordinaryMs + 100.0) << shape.name << ": " << ms << " ms against " << ordinaryMs << " ms";
         }
