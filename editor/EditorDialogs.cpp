@@ -9,6 +9,7 @@
 #include "ui/EmbeddedDialogHost.h"
 #include "ui/PresetNameContent.h"
 
+#include <algorithm>
 #include <filesystem>
 
 //==============================================================================
@@ -328,6 +329,10 @@ void MorrowvaleQORAudioProcessorEditor::commitPresetSave (const juce::String& ty
         return;
     }
 
+    // Every slot that names the file, in this window's other slot and in
+    // every other instance of the host, is judged against what it holds now.
+    MorrowvaleQORAudioProcessor::presetFileWritten (presetManager->userPresetFile (typedName));
+
     rebuildPresetList();
     loadPresetEntry (reference.isNotEmpty() ? reference
                                             : PresetReference::forFile (presetManager->userPresetFile (typedName), presetManager->presetRoot));
@@ -438,13 +443,14 @@ juce::String MorrowvaleQORAudioProcessorEditor::removalFailureMessage (PresetRem
 
 // Only the entry asked about goes, and only while it is still that entry:
 // not another file renamed onto its path, a folder or link put in its place,
-// or new content. A preset listed from an older version's folder stays, even
-// where a linked folder there leads into the current one. The entry itself
-// must lie in the preset folder, outside its factory folder: a link is
-// judged where it lies, so one in an older version's folder stays wherever
-// it leads. What it reads must lie there too and be a regular file, so a
-// link in the folder that leads out of it stays. A link that passes is
-// itself removed, never what it points at.
+// or new content. The entry must lie in the preset folder as it is listed,
+// outside its factory folder; a folder on the way may be a link (a user
+// folder kept in a synced place), and the entry is judged where that leads
+// too: never in the factory folder or an older version's folder, so a row
+// listed from an older version's folder stays, even where a linked folder
+// leads there or from there into the current one. What the entry reads must
+// be a regular file in one of those places, so a link file that leads out
+// of them stays. A link that passes is itself removed, never what it points at.
 MorrowvaleQORAudioProcessorEditor::PresetRemoval
 MorrowvaleQORAudioProcessorEditor::removeUserPresetFile (const juce::File& file, const PresetFileIdentity& asked)
 {
@@ -456,12 +462,34 @@ MorrowvaleQORAudioProcessorEditor::removeUserPresetFile (const juce::File& file,
 
     if (presetManager == nullptr || ! file.isAChildOf (presetManager->presetRoot))
         return PresetRemoval::refused;
+    const auto listedRoot = presetManager->presetRoot;
+    const auto relative = file.getRelativePathFrom (listedRoot).replaceCharacter (juce::File::getSeparatorChar(), '/');
+    if (relative.upToFirstOccurrenceOf ("/", false, false).equalsIgnoreCase ("Factory"))
+        return PresetRemoval::refused;
 
-    const auto root = PresetPaths::realLocation (presetManager->presetRoot);
-    const auto factory = root.getChildFile ("Factory");
-    const auto ownFolderOnly = [&root, &factory] (const juce::File& f)
+    // The places the listed path passes through, each where it really is.
+    juce::Array<juce::File> places;
+    for (auto folder = file.getParentDirectory(); folder != listedRoot.getParentDirectory(); folder = folder.getParentDirectory())
     {
-        return root != juce::File() && f.isAChildOf (root) && ! f.isAChildOf (factory);
+        const auto real = PresetPaths::realLocation (folder);
+        if (real == juce::File())
+            return PresetRemoval::refused;
+        places.addIfNotAlreadyThere (real);
+        if (folder == listedRoot)
+            break;
+    }
+    juce::Array<juce::File> forbidden { PresetPaths::realLocation (listedRoot.getChildFile ("Factory")) };
+    for (const auto& legacyRoot : presetManager->findLegacyPresetRoots())
+        forbidden.add (PresetPaths::realLocation (legacyRoot));
+
+    const auto within = [] (const juce::File& f, const juce::File& place)
+    {
+        return place != juce::File() && (f == place || f.isAChildOf (place));
+    };
+    const auto ownFolderOnly = [&] (const juce::File& f)
+    {
+        return std::any_of (places.begin(), places.end(), [&] (const juce::File& p) { return within (f, p); })
+            && std::none_of (forbidden.begin(), forbidden.end(), [&] (const juce::File& p) { return within (f, p); });
     };
     const auto entry = PresetPaths::realEntryLocation (file);
     const auto reads = PresetPaths::realLocation (file);

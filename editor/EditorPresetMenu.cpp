@@ -361,8 +361,8 @@ void MorrowvaleQORAudioProcessorEditor::stepPreset (int direction)
         return found == presetEntries.end() ? -1 : (int) (found - presetEntries.begin());
     };
     auto k = indexWhere ([&name] (const PresetEntry& e) { return e.name == name; });
-    if (const auto file = presetManager->findPresetFile (name); k < 0 && file.existsAsFile())
-        k = indexWhere ([this, &file] (const PresetEntry& e) { return presetManager->findPresetFile (e.name) == file; });
+    if (const auto file = presetManager->findNamedPresetFile (name); k < 0 && file.existsAsFile())
+        k = indexWhere ([this, &file] (const PresetEntry& e) { return presetManager->findNamedPresetFile (e.name) == file; });
     if (k < 0)
         k = indexWhere ([&name] (const PresetEntry& e) { return e.name.equalsIgnoreCase (name); });
 
@@ -419,6 +419,11 @@ bool MorrowvaleQORAudioProcessorEditor::loadPresetEntry (const juce::String& ref
         return false;   // damaged or unreadable: the settings did not change, so neither does the name
 
     ref = presetManager->trimmedReference (ref);
+    // Where the file system opened another spelling (a save under another
+    // letter case keeps the one on disk), the slot names the file as its
+    // folder spells it, the one name every other path reads.
+    if (const auto named = presetManager->namedReference (ref); named.isNotEmpty() && presetManager->findNamedPresetFile (named) == file)
+        ref = named;
 
     mirror.name = ref;
     audioProcessor.setSlotPresetName (slot, ref);
@@ -474,16 +479,8 @@ void MorrowvaleQORAudioProcessorEditor::captureSlotBaseline (int slot)
     if (slot != 0 && slot != 1)
         return;
 
-    const auto index = (size_t) slot;
     audioProcessor.captureBaseline (slot);
-
-    auto& mirror = slotMirror[index];
-    const auto& baseline = audioProcessor.slotBaseline[index];
-    for (size_t i = 0; i < trackedIds.size() && i < mirror.baselines.size(); ++i)
-        mirror.baselines[i] = baseline[std::min (i, baseline.size() - 1)].load();
-    mirror.dirty.store (audioProcessor.slotDirty[index].load());
-    mirror.hasBaseline.store (audioProcessor.slotHasBaseline[index].load());
-
+    takeSlotFlags ((size_t) slot, true);
     requestPresetDisplayUpdate();
 }
 

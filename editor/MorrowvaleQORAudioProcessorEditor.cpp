@@ -109,6 +109,10 @@ MorrowvaleQORAudioProcessorEditor::MorrowvaleQORAudioProcessorEditor (Morrowvale
     for (size_t i = 0; i < trackedIds.size(); ++i)
         trackedIndex[trackedIds[i]] = (int) i;
 
+    // The presets the slots name may have been saved over or edited on disk
+    // while the window was closed: their marks are judged against the files
+    // as they are now.
+    audioProcessor.rejudgeSlotsNaming();
     refreshSlotState (0);
     refreshSlotState (1);
 

@@ -1,5 +1,7 @@
 #include "engine/CutFilterRanges.h"
 
+#include "engine/ParameterRanges.h"
+
 #include <cmath>
 
 namespace
@@ -97,11 +99,13 @@ float snapLpfValue (float value)
     return r;
 }
 
+// The ends of both ranges are the parameters' own, from the range table.
 juce::NormalisableRange<float> makeHpfRange()
 {
     const auto pivot = hpfPivotHz;
     const auto zone = offZone;
-    return { hpfOffValue, maxOnHz,
+    const auto& ends = ParamRanges::of (ParamIds::rawOutLowCutFreq);
+    return { ends.minimum, ends.maximum,
              [pivot, zone] (float, float, float n) { return hpfFrom0To1 (n, pivot, zone); },
              [pivot, zone] (float, float, float v) { return hpfTo0To1 (v, pivot, zone); },
              [] (float, float, float v) { return snapHpfValue (v); } };
@@ -111,7 +115,8 @@ juce::NormalisableRange<float> makeLpfRange()
 {
     const auto pivot = lpfPivotHz;
     const auto zone = offZone;
-    return { minOnHz, lpfOffValue,
+    const auto& ends = ParamRanges::of (ParamIds::rawOutHighCutFreq);
+    return { ends.minimum, ends.maximum,
              [pivot, zone] (float, float, float n) { return lpfFrom0To1 (n, pivot, zone); },
              [pivot, zone] (float, float, float v) { return lpfTo0To1 (v, pivot, zone); },
              [] (float, float, float v) { return snapLpfValue (v); } };

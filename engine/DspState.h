@@ -34,17 +34,6 @@ struct DspState
     // Rate of the last preparation.
     float sampleRate = 0.0f;
 
-    // Once per processed block: a NaN or an infinity that reached a
-    // recursive state would stay there for good and silence the chain, so
-    // such a state starts again from zero. Checked here, on the few states,
-    // rather than on every sample.
-    void clearNonFiniteStates() noexcept
-    {
-        filters.clearNonFiniteStates();
-        outputFilters.clearNonFiniteStates();
-        tape.clearNonFiniteStates();
-    }
-
     // A stereo block runs the chain on its two channels interleaved (left,
     // right, left, right, ...), so that both channels share one instruction
     // stream. Sized for blockCapacity frames by prepareToPlay.

@@ -7,13 +7,18 @@
 namespace
 {
     // Designed in double precision, where every design of the chain is stable
-    // at every rate from 8 kHz to 768 kHz by a wide margin (the pairs round
-    // it to single precision where they run in float); the single-precision
-    // makers put the poles of the low corners on or past the unit circle at
-    // high rates.
+    // at every rate the engine accepts (SampleRateRange) by a wide margin (the
+    // pairs round it to single precision where they run in float); the
+    // single-precision makers put the poles of the low corners on or past the
+    // unit circle at high rates.
     using Make = juce::dsp::IIR::ArrayCoefficients<double>;
 
-    constexpr double butterworthQ = 0.707f;
+    // Every Q of the chain is a single-precision value, handed to the double
+    // makers as it is: 0.707 as a float (0.70700001716...), a hair above
+    // 0.707 and well short of the maximally flat 1/sqrt(2), and 0.3 as a
+    // float (0.30000001192...). The designs, and so the sound, are those of
+    // these values.
+    constexpr float q0707 = 0.707f;
 
     // Every corner is kept below Nyquist, so that low sample rates still get
     // stable designs; the top low-pass sits just under it.
@@ -24,11 +29,11 @@ namespace
     {
         double fs;
 
-        FilterPair::Design lowShelf (float hz, double q, float gain) const { return Make::makeLowShelf (fs, belowNyquist (fs, hz), q, gain); }
-        FilterPair::Design highShelf (float hz, double q, float gain) const { return Make::makeHighShelf (fs, belowNyquist (fs, hz), q, gain); }
-        FilterPair::Design peak (float hz, double q, float gain) const { return Make::makePeakFilter (fs, belowNyquist (fs, hz), q, gain); }
-        FilterPair::Design highPass (float hz) const { return Make::makeHighPass (fs, belowNyquist (fs, hz), butterworthQ); }
-        FilterPair::Design topLowPass() const { return Make::makeLowPass (fs, topLowPassCutoff (fs), butterworthQ); }
+        FilterPair::Design lowShelf (float hz, float q, float gain) const { return Make::makeLowShelf (fs, belowNyquist (fs, hz), q, gain); }
+        FilterPair::Design highShelf (float hz, float q, float gain) const { return Make::makeHighShelf (fs, belowNyquist (fs, hz), q, gain); }
+        FilterPair::Design peak (float hz, float q, float gain) const { return Make::makePeakFilter (fs, belowNyquist (fs, hz), q, gain); }
+        FilterPair::Design highPass (float hz) const { return Make::makeHighPass (fs, belowNyquist (fs, hz), q0707); }
+        FilterPair::Design topLowPass() const { return Make::makeLowPass (fs, topLowPassCutoff (fs), q0707); }
     };
 }
 
@@ -39,23 +44,23 @@ void FilterBank::prepare (double fs)
 
     const Designer make { fs };
     const auto unity = 1.0f;
-    toneLowShelf.prepare (make.lowShelf (100.0f, butterworthQ, unity));
-    toneHighShelf.prepare (make.highShelf (3000.0f, butterworthQ, unity));
-    tonePeak.prepare (make.peak (1500.0f, butterworthQ, unity));
-    tubeInputPeak.prepare (make.peak (1500.0f, butterworthQ, unity));
-    tubeOutputPeak.prepare (make.peak (5500.0f, 3.0, unity));
-    tapeHeadBump.prepare (make.peak (50.0f, 1.0, unity));
+    toneLowShelf.prepare (make.lowShelf (100.0f, q0707, unity));
+    toneHighShelf.prepare (make.highShelf (3000.0f, q0707, unity));
+    tonePeak.prepare (make.peak (1500.0f, q0707, unity));
+    tubeInputPeak.prepare (make.peak (1500.0f, q0707, unity));
+    tubeOutputPeak.prepare (make.peak (5500.0f, 3.0f, unity));
+    tapeHeadBump.prepare (make.peak (50.0f, 1.0f, unity));
     topLowPass.prepare (make.topLowPass());
     dcBlocker.prepare (make.highPass (10.0f));
-    tapeEmphasis.prepare (make.highShelf (9500.0f, butterworthQ, gainFromDb (2.0f)));
-    tapeDeEmphasis.prepare (make.highShelf (9500.0f, butterworthQ, gainFromDb (-2.0f)));
+    tapeEmphasis.prepare (make.highShelf (9500.0f, q0707, gainFromDb (2.0f)));
+    tapeDeEmphasis.prepare (make.highShelf (9500.0f, q0707, gainFromDb (-2.0f)));
     tapeSplitHighPass.prepare (make.highPass (700.0f));
-    tapeShelf4k.prepare (make.highShelf (4000.0f, butterworthQ, unity));
-    tapeShelf10k.prepare (make.highShelf (10000.0f, butterworthQ, unity));
-    tapeMidPeak.prepare (make.peak (752.0f, 0.5, unity));
-    tapeNotch5k5.prepare (make.peak (5500.0f, 3.0, unity));
+    tapeShelf4k.prepare (make.highShelf (4000.0f, q0707, unity));
+    tapeShelf10k.prepare (make.highShelf (10000.0f, q0707, unity));
+    tapeMidPeak.prepare (make.peak (752.0f, 0.5f, unity));
+    tapeNotch5k5.prepare (make.peak (5500.0f, 3.0f, unity));
     tapeLowEnd.prepare (make.peak (80.0f, 0.3f, gainFromDb (6.0f)));
-    transformerPeak.prepare (make.peak (90.0f, 0.5, gainFromDb (1.5f)));
+    transformerPeak.prepare (make.peak (90.0f, 0.5f, gainFromDb (1.5f)));
 
     invalidateDesignCaches();
 }
@@ -92,19 +97,19 @@ bool FilterBank::update (float sampleRate, float tone, float tapeDrive, float ta
     const float highShelfDb = tone > 50.0f ? (tone - 50.0f) * 12.0f / 50.0f : 0.0f;
     const float presenceDb = tone > 50.0f ? 7.5f * juce::jlimit (0.0f, 1.0f, (tone - 50.0f) / 50.0f) : 0.0f;
 
-    toneLowShelf.redesign (make.lowShelf (100.0f, butterworthQ, gainFromDb (lowShelfDb)));
-    toneHighShelf.redesign (make.highShelf (3000.0f, butterworthQ, gainFromDb (highShelfDb)));
-    tonePeak.redesign (make.peak (1500.0f, butterworthQ, gainFromDb (presenceDb)));
-    tubeInputPeak.redesign (make.peak (1500.0f, butterworthQ, gainFromDb (4.0f * T)));
-    tubeOutputPeak.redesign (make.peak (5500.0f, 3.0, gainFromDb (-2.0f * T)));
-    tapeHeadBump.redesign (make.peak (50.0f, 1.0, gainFromDb (4.0f * X)));
-    tapeEmphasis.redesign (make.highShelf (9500.0f, butterworthQ, gainFromDb (2.0f * d + 1.5f)));
-    tapeDeEmphasis.redesign (make.highShelf (9500.0f, butterworthQ, gainFromDb (-(2.0f * d + 1.0f))));
+    toneLowShelf.redesign (make.lowShelf (100.0f, q0707, gainFromDb (lowShelfDb)));
+    toneHighShelf.redesign (make.highShelf (3000.0f, q0707, gainFromDb (highShelfDb)));
+    tonePeak.redesign (make.peak (1500.0f, q0707, gainFromDb (presenceDb)));
+    tubeInputPeak.redesign (make.peak (1500.0f, q0707, gainFromDb (4.0f * T)));
+    tubeOutputPeak.redesign (make.peak (5500.0f, 3.0f, gainFromDb (-2.0f * T)));
+    tapeHeadBump.redesign (make.peak (50.0f, 1.0f, gainFromDb (4.0f * X)));
+    tapeEmphasis.redesign (make.highShelf (9500.0f, q0707, gainFromDb (2.0f * d + 1.5f)));
+    tapeDeEmphasis.redesign (make.highShelf (9500.0f, q0707, gainFromDb (-(2.0f * d + 1.0f))));
     topLowPass.redesign (make.topLowPass());
     tapeSplitHighPass.redesign (make.highPass (700.0f));
-    tapeShelf4k.redesign (make.highShelf (4000.0f, butterworthQ, gainFromDb (4.0f * X)));
-    tapeShelf10k.redesign (make.highShelf (10000.0f, butterworthQ, gainFromDb (-4.0f * P)));
-    tapeMidPeak.redesign (make.peak (752.0f, 0.5, gainFromDb (2.0f * X)));
-    tapeNotch5k5.redesign (make.peak (5500.0f, 3.0, gainFromDb (-2.0f * P)));
+    tapeShelf4k.redesign (make.highShelf (4000.0f, q0707, gainFromDb (4.0f * X)));
+    tapeShelf10k.redesign (make.highShelf (10000.0f, q0707, gainFromDb (-4.0f * P)));
+    tapeMidPeak.redesign (make.peak (752.0f, 0.5f, gainFromDb (2.0f * X)));
+    tapeNotch5k5.redesign (make.peak (5500.0f, 3.0f, gainFromDb (-2.0f * P)));
     return true;
 }

@@ -42,9 +42,6 @@ struct FilterBank
     void prepare (double sampleRate);
     void invalidateDesignCaches() noexcept;
 
-    // Clears every filter state that went non-finite.
-    void clearNonFiniteStates() noexcept { forEachPair ([] (FilterPair& p) { p.clearNonFiniteState(); }); }
-
     // Returns true when it redesigned. tone is 0..100, tape and tube 0..1.
     bool update (float sampleRate, float tone, float tapeDrive, float tape, float tube) noexcept;
 

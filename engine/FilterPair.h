@@ -110,15 +110,6 @@ public:
                 juce::dsp::util::snapToZero (z);
     }
 
-    // A channel whose state went non-finite (a NaN or an infinity reached it)
-    // would never recover: it starts again from silence.
-    void clearNonFiniteState() noexcept
-    {
-        for (auto& channel : state)
-            if (! (std::isfinite (channel[0]) && std::isfinite (channel[1])))
-                channel = {};
-    }
-
     const Coefficients& design() const noexcept { return *coefficients; }
 
 private:

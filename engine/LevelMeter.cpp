@@ -10,5 +10,5 @@ float peakLevelDb (const float* samples, int numSamples) noexcept
     const float peak = std::max (std::abs (range.getEnd()), std::abs (range.getStart()));
     // A NaN or infinite sample reads as silence, as every reader of the
     // meters takes a non-finite level.
-    return peak <= 1.0e-12f || ! std::isfinite (peak) ? -100.0f : 20.0f * std::log10 (peak);
+    return peak <= 1.0e-12f || ! std::isfinite (peak) ? -100.0f : std::min (20.0f * std::log10 (peak), meterTopDb);
 }

@@ -49,10 +49,12 @@ MorrowvaleQORAudioProcessor::MorrowvaleQORAudioProcessor()
         level.store (-100.0f);
 
     startTimer (uiPollIntervalMs);
+    registerInstance (*this);
 }
 
 MorrowvaleQORAudioProcessor::~MorrowvaleQORAudioProcessor()
 {
+    unregisterInstance (*this);
     stopTimer();
     cancelPendingUpdate();
     notifyPending.store (false);

@@ -83,7 +83,9 @@ public:
 
     std::array<juce::String, ParamIds::numTracked> trackedParameterIds;
     std::array<juce::RangedAudioParameter*, ParamIds::numTracked> trackedParameters {};
-    std::atomic<juce::uint32> suppressUntil { 0 };
+    // Holds on dirty tracking in force (DirtyTrackingHold); parameterChanged
+    // judges nothing while one is.
+    std::atomic<int> dirtyTrackingHolds { 0 };
     // Dirty judgements (parameterChanged, on any thread, the audio thread
     // among them) past their suppression check that have not yet stored
     // their flag.
@@ -123,16 +125,30 @@ public:
     // is a parameter it does not name.
     using TrackedValues = std::array<std::optional<float>, ParamIds::numTracked>;
     TrackedValues trackedValuesIn (const juce::ValueTree& tree) const;
-    // The values of the preset a reference names, as loading it would apply
-    // them; nothing when it resolves to no file or the file does not load.
-    TrackedValues presetValues (const juce::String& reference) const;
+    // What loading the preset a reference names would do to the tracked
+    // values: `values` holds those the file gives; a file that names no
+    // parameter at all puts every one at its default; a file that does not
+    // load (`read` false) changes nothing.
+    struct PresetEffect { bool read = false; bool namesAny = false; TrackedValues values; };
+    PresetEffect presetEffect (const juce::String& reference) const;
     // The slot's own settings: the live ones for the active slot, its blob's
     // for the other.
     TrackedValues slotValues (int slot);
-    // The baseline becomes the named preset's values where its file gives
-    // them, else the slot's own settings (which loading that preset over
-    // them would leave), else the parameter's default. The flag is not judged.
-    void takeBaselineFromNamedPreset (int slot);
+    // The baseline becomes what loading the named preset over the slot's own
+    // settings would give: the file's values where it gives them, every
+    // default where it names no parameter, else the slot's own settings
+    // (which loading would leave), else the parameter's default. The flag is
+    // not judged. True when the named file was read; with `keepUnlessRead`,
+    // a file that does not load leaves the baseline as it was.
+    bool takeBaselineFromNamedPreset (int slot, bool keepUnlessRead = false);
+    // The baseline taken again from the named file, and the flag judged
+    // against it, for every slot whose preset name names `file` (every slot
+    // when `file` is the empty File); a slot whose file does not load keeps
+    // its baseline. Called where the file may have changed: a save, the
+    // window opening, a restore.
+    void rejudgeSlotsNaming (const juce::File& file = {});
+    // Tells every instance in this process that `file` was written.
+    static void presetFileWritten (const juce::File& file);
     // Sets the slot's flag from its own settings against its baseline: the
     // live ones for the active slot; the blob's for the other (kept as it is
     // when the blob gives no values).
@@ -146,13 +162,21 @@ public:
     bool valuesEqualAsText (const juce::String& id, float a, float b) const;
     static double snapToStep (double x, double step);
     void requestUiUpdate();
-    void clearDirtySuppression();
-    void suppressDirtyTracking();
     bool isDirtyTrackingSuppressed() const;
-    // Holds dirty tracking off while the slot flags or the active slot are
-    // rewritten (released by clearDirtySuppression), and waits for
-    // judgements already under way to end first.
-    void holdDirtyTrackingWhileSlotsChange();
+    // Holds dirty tracking off for as long as it lives, while the slot flags,
+    // a baseline or the active slot are rewritten; waits first for
+    // judgements already under way, unless told not to.
+    class DirtyTrackingHold
+    {
+    public:
+        enum class Wait { forJudgementsUnderWay, no };
+        explicit DirtyTrackingHold (MorrowvaleQORAudioProcessor&, Wait = Wait::forJudgementsUnderWay);
+        ~DirtyTrackingHold();
+
+    private:
+        std::atomic<int>& holds;
+        JUCE_DECLARE_NON_COPYABLE (DirtyTrackingHold)
+    };
 
     // Host state.
     juce::String formatBaseline (int slot) const;
@@ -179,14 +203,10 @@ private:
     // Processes samples [offset, offset + length) of the buffer as a block of its own.
     void processPart (juce::AudioBuffer<float>&, juce::MidiBuffer&, int offset, int length);
     // Hands the input to the wet stages (a stereo block interleaved into
-    // dsp.interleaved) and returns the index of the last sample of its first
-    // stretch of NaN or infinite samples, or -1. processWetPath then runs on
-    // what it handed over.
-    int takeWetInput (const juce::AudioBuffer<float>&, const DspBlock&) noexcept;
-    // Processes the block as parts that each end with a stretch of NaN or
-    // infinite samples (the last part may hold none), the first ending at
-    // firstStretchEnd.
-    void processInPartsEndingAtNonFiniteStretches (juce::AudioBuffer<float>&, juce::MidiBuffer&, const DspBlock&, int firstStretchEnd);
+    // dsp.interleaved, a mono one in place) with every sample that is no
+    // signal (NaN, infinite, or of a magnitude nothing real reaches) silenced,
+    // there and in the buffer, which the mixer takes its dry copy from.
+    void takeWetInputSilencingBadSamples (juce::AudioBuffer<float>&, const DspBlock&) noexcept;
     void processWetPath (juce::AudioBuffer<float>&, const DspParameters&, const DspBlock&, float gainIn0, float gainIn1);
     // V: the lanes (float mono, StereoFloat stereo); S: the filter pairs' precision.
     template <typename V, typename S>
@@ -223,6 +243,8 @@ private:
     bool readsAsBaseline (size_t slot, size_t tracked, float normalised) const;
     void switchToSlot (int target);
     bool presetReferenceExists (const juce::String& reference) const;
+    static void registerInstance (MorrowvaleQORAudioProcessor&);
+    static void unregisterInstance (MorrowvaleQORAudioProcessor&);
 
     // Serialises the whole-slot operations (switch, store, copy, reset, host
     // save and restore) against each other, so that a host save can never see

@@ -47,14 +47,6 @@ void OutputCutFilters::prepare (double sampleRate, float hpfCutoff, float lpfCut
     }
 }
 
-void OutputCutFilters::clearNonFiniteStates() noexcept
-{
-    for (auto* filters : { &outputHighPass, &outputLowPass })
-        for (auto& f : *filters)
-            if (! (std::isfinite (f.s1) && std::isfinite (f.s2)))
-                f.s1 = f.s2 = 0.0f;
-}
-
 namespace
 {
     template <typename V>

@@ -41,11 +41,6 @@ public:
 
     void prepare (double sampleRate, float hpfCutoff, float lpfCutoff) noexcept;
 
-    // Clears every filter state that went non-finite. The filters run even
-    // while faded out, and a NaN in a faded-out filter still reaches the
-    // output through its blend (NaN × 0 is NaN).
-    void clearNonFiniteStates() noexcept;
-
     // V is float for mono (channel 0) and StereoFloat for stereo.
     template <typename V>
     void process (Frames<V> frames, int numSamples, float sampleRate, DspSmoothers& smoothers) noexcept;

@@ -3,6 +3,7 @@
 #include "engine/CutFilterRanges.h"
 #include "engine/DspCurves.h"
 #include "engine/LevelMeter.h"
+#include "engine/SampleRateRange.h"
 
 #include <cmath>
 
@@ -10,14 +11,6 @@ namespace
 {
     // Every sized object holds at least this many samples, whatever the host announces.
     constexpr int minimumBlockCapacity = 32768;
-
-    // The rates the engine runs at: far beyond audio rates on either side,
-    // and well inside what its designs and single-precision coefficient
-    // formulas carry. Outside, a formula overflows or underflows and the
-    // filters turn NaN, or (below a few hertz) the framework's filter makers,
-    // which hold every corner at 2 Hz or more, place it past Nyquist.
-    constexpr double lowestRate = 1000.0, highestRate = 1.0e9;
-    constexpr double fallbackRate = 44100.0;
 }
 
 void MorrowvaleQORAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -26,11 +19,10 @@ void MorrowvaleQORAudioProcessor::prepareToPlay (double sampleRate, int maximumE
     // once, unless a host state was restored first.
     fillEmptyInactiveSlotOnce();
 
-    // Every design below needs a usable rate; a host never sends anything
-    // else, but a broken one (zero, negative, NaN, infinite or absurd) gets a
-    // common rate rather than NaN filters.
-    if (! (sampleRate >= lowestRate && sampleRate <= highestRate))
-        sampleRate = fallbackRate;
+    // A rate outside the range the engine carries runs at a common rate
+    // rather than with NaN filters or a limiter that never releases.
+    if (! SampleRateRange::accepts (sampleRate))
+        sampleRate = SampleRateRange::fallback;
 
     const auto params = DspParameters::read (rawParameterValues);
     const auto fs = (float) sampleRate;
@@ -48,6 +40,16 @@ void MorrowvaleQORAudioProcessor::prepareToPlay (double sampleRate, int maximumE
                                lpfCutoffForDsp (params.outHighCutFreq, sampleRate));
 
     dsp.smoothers.prepare (sampleRate, params);
+
+    // The signal-dependent designs follow the current settings from the
+    // first block on: the tone filters run before each block's redesign, and
+    // would otherwise play the first block after a preparation (683 ms of an
+    // offline render's large blocks) with no tilt at all.
+    {
+        const auto& s = dsp.smoothers;
+        const float tape = s.tapeSmoother.getCurrentValue();
+        dsp.filters.update (fs, s.toneSmoother.getCurrentValue(), tapeDriveCurve (tape), tape, s.tubeSmoother.getCurrentValue());
+    }
 
     // The mixer starts settled on the current mix, so that it never fades
     // from a stale proportion after a preparation.
@@ -107,21 +109,6 @@ void MorrowvaleQORAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     // Fully dry only once the mix has settled at 0 and the mixer has finished
     // its own fade; until then the wet path runs the mixer to its end.
     const bool wet = isOnOrRamping (s.mixSmoother) || ! dsp.dryWetMixerRamp.isFullyDry();
-
-    // A NaN or infinite input sample lodges in the filter states, which are
-    // cleared at the end of each block. The block is cut right after each
-    // stretch of such samples, so that what follows each stretch plays
-    // clean. (The targets set above are set again to the same values by each
-    // part, which changes nothing.)
-    if (wet)
-    {
-        const int stretchEnd = takeWetInput (buffer, block);
-        if (stretchEnd >= 0 && stretchEnd < block.numSamples - 1)
-        {
-            processInPartsEndingAtNonFiniteStretches (buffer, midi, block, stretchEnd);
-            return;
-        }
-    }
 
     s.toneSmoother.skip (block.numSamples);
     const float gainIn0 = s.inputGainSmoother.getCurrentValue();

@@ -49,61 +49,76 @@ namespace
         return std::max (1, (int) std::round (0.023 * (double) sampleRate));
     }
 
-    // The top bit of the result is set exactly when x is a NaN or an
-    // infinity (an exponent of all ones, which the added step carries into
-    // it). Integer arithmetic with no compare, so that the loops that
-    // gather it stay branch-free and vectorise.
-    forcedinline std::uint32_t nonFiniteFlag (float x) noexcept
+    // A sample whose magnitude is 2^16 (+96.3 dBFS) or more is no signal: a
+    // NaN, an infinity, or a finite value nothing real reaches (a host's
+    // uninitialised buffer, a broken plug-in before this one). Audio in
+    // floating point runs over full scale by a few dB, rarely by 20 or 30;
+    // the threshold leaves it 60 dB beyond that. Below the threshold the
+    // chain carries anything: with every gain at its top (+24 dB input, +24
+    // dB of tone shelf) the tape stage's cubic terms stay under 2^72, far
+    // inside single precision, and a single sample just under it leaves
+    // filter tails that fall below -60 dBFS within 0.4 s (the tape
+    // compressor, at full tape and +24 dB of input, takes up to 1.7 s to
+    // recover from it, as its release law has it for so large a peak). Far
+    // above the threshold a cube or a shelf overflows to infinity, and the
+    // tails and the compressor's recovery last for many seconds.
+    constexpr std::uint32_t firstBadMagnitude = 0x47800000u; // the bits of 65536.0f
+    constexpr std::uint32_t magnitudeBits = 0x7fffffffu;
+
+    // All ones when x is no signal, else zero. Integer arithmetic with no
+    // compare (the top bit of the sum is set exactly when the magnitude's
+    // bits reach the threshold's; a NaN's lie above every number's), so that
+    // the loops that use it stay branch-free and vectorise.
+    forcedinline std::uint32_t badSampleMask (std::uint32_t bits) noexcept
+    {
+        return (std::uint32_t) ((std::int32_t) ((bits & magnitudeBits) + (0x80000000u - firstBadMagnitude)) >> 31);
+    }
+
+    forcedinline std::uint32_t bitsOf (float x) noexcept
     {
         std::uint32_t bits;
         std::memcpy (&bits, &x, sizeof (bits));
-        return (bits & 0x7f800000u) + 0x00800000u;
+        return bits;
     }
 
-    constexpr std::uint32_t nonFiniteBit = 0x80000000u;
-
-    // Interleaves the two channels; returns whether any sample was a NaN or an infinity.
-    bool interleave (const float* left, const float* right, float* frames, int numSamples) noexcept
+    forcedinline float floatOf (std::uint32_t bits) noexcept
     {
-        std::uint32_t flags = 0;
+        float x;
+        std::memcpy (&x, &bits, sizeof (x));
+        return x;
+    }
+
+    // Interleaves the two channels, each bad sample silenced; returns whether
+    // there was one.
+    bool interleaveSilencingBadSamples (const float* left, const float* right, float* frames, int numSamples) noexcept
+    {
+        std::uint32_t any = 0;
         for (int i = 0; i < numSamples; ++i)
         {
-            const float l = left[i], r = right[i];
-            frames[2 * i] = l;
-            frames[2 * i + 1] = r;
-            flags |= nonFiniteFlag (l) | nonFiniteFlag (r);
+            const std::uint32_t l = bitsOf (left[i]), r = bitsOf (right[i]);
+            const std::uint32_t badL = badSampleMask (l), badR = badSampleMask (r);
+            frames[2 * i] = floatOf (l & ~badL);
+            frames[2 * i + 1] = floatOf (r & ~badR);
+            any |= badL | badR;
         }
-        return (flags & nonFiniteBit) != 0;
+        return any != 0;
     }
 
-    bool anyNonFinite (const float* samples, int numSamples) noexcept
+    bool anyBadSample (const float* samples, int numSamples) noexcept
     {
-        std::uint32_t flags = 0;
+        std::uint32_t any = 0;
         for (int i = 0; i < numSamples; ++i)
-            flags |= nonFiniteFlag (samples[i]);
-        return (flags & nonFiniteBit) != 0;
+            any |= badSampleMask (bitsOf (samples[i]));
+        return any != 0;
     }
 
-    // A stretch of NaN or infinite samples ends once a millisecond of finite
-    // samples follows its last one. Bad samples closer together share a
-    // stretch, so that a stream of garbage never cuts a block into more than
-    // about a thousand parts a second.
-    int finiteSamplesEndingAStretch (float sampleRate) noexcept
+    void silenceBadSamples (float* samples, int numSamples) noexcept
     {
-        return std::max (1, (int) std::ceil (0.001 * (double) sampleRate));
-    }
-
-    // The index of the last sample of the first stretch from sample `start`
-    // on, or -1 when no sample from there on is a NaN or an infinity.
-    int nonFiniteStretchEnd (const float* const* channels, const DspBlock& b, int start) noexcept
-    {
-        const int gap = finiteSamplesEndingAStretch (b.sampleRate);
-        int end = -1;
-        for (int i = start; i < b.numSamples && (end < 0 || i - end <= gap); ++i)
-            for (int c = 0; c < b.activeChannels; ++c)
-                if (! std::isfinite (channels[c][i]))
-                    end = i;
-        return end;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const std::uint32_t bits = bitsOf (samples[i]);
+            samples[i] = floatOf (bits & ~badSampleMask (bits));
+        }
     }
 
     void deinterleave (const float* frames, float* left, float* right, int numSamples) noexcept
@@ -116,29 +131,19 @@ namespace
     }
 }
 
-int MorrowvaleQORAudioProcessor::takeWetInput (const juce::AudioBuffer<float>& buffer, const DspBlock& b) noexcept
+// A bad sample on one channel reaches the chain as silence on that channel
+// alone: silenced in the copy the wet stages run on, before anything (the
+// crossfeed, the stereo-linked tape detector, a filter's state) could carry
+// it into the other channel or keep it for later, and in the dry copy too,
+// so that the mix never hands it on. Nothing needs clearing afterwards.
+void MorrowvaleQORAudioProcessor::takeWetInputSilencingBadSamples (juce::AudioBuffer<float>& buffer, const DspBlock& b) noexcept
 {
-    const float* const* audio = buffer.getArrayOfReadPointers();
-    const bool nonFinite = b.stereo ? interleave (audio[0], audio[1], dsp.interleaved.data(), b.numSamples)
-                                    : anyNonFinite (audio[0], b.numSamples);
-    return nonFinite ? nonFiniteStretchEnd (audio, b, 0) : -1;
-}
-
-// A loop rather than a recursion into the rest of the block: a block may
-// hold hundreds of stretches, and the audio thread's stack is small.
-void MorrowvaleQORAudioProcessor::processInPartsEndingAtNonFiniteStretches (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
-                                                                           const DspBlock& b, int firstStretchEnd)
-{
-    const float* const* audio = buffer.getArrayOfReadPointers();
-    int end = firstStretchEnd;
-    for (int start = 0; start < b.numSamples;)
-    {
-        const int length = (end < 0 ? b.numSamples : end + 1) - start;
-        processPart (buffer, midi, start, length);
-        start += length;
-        // The parts before leave the input from here on as it came.
-        end = nonFiniteStretchEnd (audio, b, start);
-    }
+    float* const* audio = buffer.getArrayOfWritePointers();
+    const bool bad = b.stereo ? interleaveSilencingBadSamples (audio[0], audio[1], dsp.interleaved.data(), b.numSamples)
+                              : anyBadSample (audio[0], b.numSamples);
+    if (bad)
+        for (int c = 0; c < b.activeChannels; ++c)
+            silenceBadSamples (audio[c], b.numSamples);
 }
 
 void MorrowvaleQORAudioProcessor::processWetPath (juce::AudioBuffer<float>& buffer, const DspParameters& params,
@@ -149,15 +154,17 @@ void MorrowvaleQORAudioProcessor::processWetPath (juce::AudioBuffer<float>& buff
     float* const* audio = buffer.getArrayOfWritePointers();
     const auto block = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) b.activeChannels);
 
-    // The raw input, before the input gain, is the mixer's dry signal.
+    takeWetInputSilencingBadSamples (buffer, b);
+
+    // The input, before the input gain, is the mixer's dry signal.
     dsp.dryWetMixer.pushDrySamples (block);
 
     // The precision of the filter pairs was fixed by the preparation.
-    const bool wide = dsp.filters.doublePrecision;
+    const bool filtersInDouble = dsp.filters.doublePrecision;
     if (b.stereo)
     {
         const Frames<StereoFloat> frames { dsp.interleaved.data() };
-        if (wide)
+        if (filtersInDouble)
             processWetStages<StereoFloat, double> (frames, params, b, gainIn0, gainIn1);
         else
             processWetStages<StereoFloat, float> (frames, params, b, gainIn0, gainIn1);
@@ -166,7 +173,7 @@ void MorrowvaleQORAudioProcessor::processWetPath (juce::AudioBuffer<float>& buff
     else
     {
         const Frames<float> frames { audio[0] };
-        if (wide)
+        if (filtersInDouble)
             processWetStages<float, double> (frames, params, b, gainIn0, gainIn1);
         else
             processWetStages<float, float> (frames, params, b, gainIn0, gainIn1);
@@ -278,10 +285,9 @@ void MorrowvaleQORAudioProcessor::processWetStages (Frames<V> frames, const DspP
     // Fixed top low-pass and DC blocker, in double precision at every rate:
     // the 10 Hz blocker's poles sit so close to z = 1 that the rounding of a
     // single-precision state, amplified by them, would come out as an offset
-    // (up to about -76 dBFS at 48 kHz on a steady tone).
+    // (at 48 kHz about -84 dBFS under a 1 kHz tone at -20 dBFS, up to about
+    // -80 dBFS under other steady tones).
     processCascade<V, double, 2> ({ &f.topLowPass, &f.dcBlocker }, frames, n);
 
     dsp.limiter.process (frames, n, s.limiterOnSmoother, s.limiterReleaseSmoother);
-
-    dsp.clearNonFiniteStates();
 }

@@ -67,14 +67,6 @@ void TapeStage::clearStates() noexcept
     drift = driftSmoothed = 0.0f;
 }
 
-void TapeStage::clearNonFiniteStates() noexcept
-{
-    auto clear = [] (float& state) { state = std::isfinite (state) ? state : 0.0f; };
-    for (auto* state : { &compEnvelope, &compGainReductionDb, &detectorPrevIn, &detectorPrevOut,
-                         &tapeEnvelope[0], &tapeEnvelope[1], &hfLossState[0], &hfLossState[1] })
-        clear (*state);
-}
-
 void TapeStage::blockStep (bool active) noexcept
 {
     if (! active)

@@ -44,9 +44,6 @@ public:
     // The engage envelope moved by n steps in closed form (bypass path).
     void advanceEngage (int numSamples, bool tapeOn) noexcept;
 
-    // Clears the envelope, detector and loss states that went non-finite.
-    void clearNonFiniteStates() noexcept;
-
     float tapeEnvAttackCoeff = 0.0f;
     float tapeEnvReleaseCoeff = 0.0f;
     float driftSmoothCoeff = 0.0f;

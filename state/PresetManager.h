@@ -51,6 +51,16 @@ public:
     // the old one on disk, and the saved preset still loads).
     enum class LetterCase { asOnDisk, asTheFileSystemReads };
     juce::File findPresetFileAsWritten (const juce::String& reference, LetterCase = LetterCase::asOnDisk) const;
+    // The file a slot's preset name names, the one reading every path takes
+    // for it (the name check, the baseline, loading, stepping and deleting):
+    // the file in the name's own spelling, letter case included.
+    juce::File findNamedPresetFile (const juce::String& reference) const;
+    // The name a slot may hold for `reference`: the reference itself when it
+    // names a file by findNamedPresetFile; else, when only a looser reading
+    // finds one (another letter case, an extension in capitals, a backslash),
+    // that file's own reference as its folder spells it, provided it names
+    // that file. Empty when neither holds: the caller falls back.
+    juce::String namedReference (const juce::String& reference) const;
     // The reference without white space at either end, unless that space
     // belongs to the name of the file the reference finds (a file name may
     // begin or end with a space; the slot names keep it then).

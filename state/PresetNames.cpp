@@ -138,6 +138,33 @@ juce::File PresetManager::findPresetFileAsWritten (const juce::String& reference
     return {};
 }
 
+juce::File PresetManager::findNamedPresetFile (const juce::String& reference) const
+{
+    return findPresetFileAsWritten (reference, LetterCase::asOnDisk);
+}
+
+juce::String PresetManager::namedReference (const juce::String& reference) const
+{
+    if (findNamedPresetFile (reference).existsAsFile())
+        return reference;
+
+    const auto found = findPresetFile (reference);
+    if (! found.existsAsFile())
+        return {};
+
+    for (const auto& root : lookupRoots())
+    {
+        if (! found.isAChildOf (root))
+            continue;
+        // A file of an older version's folder may have a namesake in the
+        // current one that its own reference would find first: no name then.
+        const auto spelled = PresetPaths::spelledAsOnDisk (root, found);
+        const auto own = PresetReference::forFile (spelled, root);
+        return findNamedPresetFile (own) == spelled ? own : juce::String();
+    }
+    return {};
+}
+
 juce::Array<juce::File> PresetManager::lookupRoots() const
 {
     juce::Array<juce::File> roots { presetRoot };

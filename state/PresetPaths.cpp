@@ -86,6 +86,38 @@ namespace PresetPaths
         return true;
     }
 
+    juce::File spelledAsOnDisk (const juce::File& base, const juce::File& file)
+    {
+        if (! file.isAChildOf (base))
+            return file;
+
+        juce::StringArray steps;
+        for (auto step = file; step != base; step = step.getParentDirectory())
+            steps.insert (0, step.getFileName());
+
+        auto spelled = base;
+        for (const auto& name : steps)
+        {
+            juce::String listedName;
+            for (const auto& entry : juce::RangedDirectoryIterator (spelled, false, "*", juce::File::findFilesAndDirectories))
+            {
+                const auto listed = entry.getFile().getFileName();
+                if (listed == name)
+                {
+                    listedName = listed;
+                    break;
+                }
+                if (listedName.isEmpty() && listed.equalsIgnoreCase (name))
+                    listedName = listed;
+            }
+            if (listedName.isEmpty())
+                return file;
+            // Joined as text: a name starting with "~" is no path from the home folder.
+            spelled = juce::File (spelled.getFullPathName() + juce::File::getSeparatorString() + listedName);
+        }
+        return spelled;
+    }
+
     juce::Array<juce::File> findPresetFiles (const juce::File& folder, bool recursive)
     {
         juce::Array<juce::File> found;

@@ -29,6 +29,12 @@ namespace PresetPaths
     // case would also open `file` under another spelling.
     bool isSpelledAsOnDisk (const juce::File& base, const juce::File& file);
 
+    // `file`, an existing entry below `base`, with every step below `base`
+    // spelled as its folder lists it: on a file system that ignores letter
+    // case, "User/warm.kel" may open the entry listed as "User/Warm.kel".
+    // `file` itself where a step is not listed at all.
+    juce::File spelledAsOnDisk (const juce::File& base, const juce::File& file);
+
     // The preset files in `folder` (and below it when `recursive`), matched on
     // ".kel" ignoring case. Linked folders are followed only where that does
     // not lead back into a folder already being scanned.

@@ -1,10 +1,11 @@
 #include "engine/CutFilterRanges.h"
 #include "engine/MorrowvaleQORAudioProcessor.h"
-#include "state/MillisecondCounter.h"
 #include "state/ParameterRows.h"
 #include "state/PresetManager.h"
+#include "state/PresetPaths.h"
 #include "state/SlotTree.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -44,7 +45,54 @@ namespace
     constexpr juce::int64 offKey = std::numeric_limits<juce::int64>::min();
     constexpr juce::int64 notANumberKey = std::numeric_limits<juce::int64>::max();
 
-    constexpr juce::uint32 suppressionMs = 200;
+    // Every instance of the plug-in in this process (the tracks of one host
+    // share it), so that a preset saved in one re-judges the slots of all
+    // that name it.
+    struct Instances
+    {
+        juce::CriticalSection lock;
+        std::vector<MorrowvaleQORAudioProcessor*> all;
+    };
+
+    Instances& instances()
+    {
+        static Instances shared;
+        return shared;
+    }
+
+    bool sameFile (const juce::File& a, const juce::File& b)
+    {
+        if (a == juce::File() || b == juce::File())
+            return false;
+        if (a == b)
+            return true;
+        const auto real = PresetPaths::realLocation (a);
+        return real != juce::File() && real == PresetPaths::realLocation (b);
+    }
+}
+
+void MorrowvaleQORAudioProcessor::registerInstance (MorrowvaleQORAudioProcessor& processor)
+{
+    auto& shared = instances();
+    const juce::ScopedLock lock (shared.lock);
+    shared.all.push_back (&processor);
+}
+
+void MorrowvaleQORAudioProcessor::unregisterInstance (MorrowvaleQORAudioProcessor& processor)
+{
+    auto& shared = instances();
+    const juce::ScopedLock lock (shared.lock);
+    shared.all.erase (std::remove (shared.all.begin(), shared.all.end(), &processor), shared.all.end());
+}
+
+// Under the list's lock, so no instance goes while it is being told; an
+// instance takes only its own locks meanwhile, never the list's.
+void MorrowvaleQORAudioProcessor::presetFileWritten (const juce::File& file)
+{
+    auto& shared = instances();
+    const juce::ScopedLock lock (shared.lock);
+    for (auto* processor : shared.all)
+        processor->rejudgeSlotsNaming (file);
 }
 
 void MorrowvaleQORAudioProcessor::parameterChanged (const juce::String& parameterID, float)
@@ -134,7 +182,7 @@ void MorrowvaleQORAudioProcessor::judgeSlot (int slot)
 void MorrowvaleQORAudioProcessor::captureBaseline (int slot)
 {
     const auto index = slotIndex (slot);
-    suppressDirtyTracking();
+    const DirtyTrackingHold hold (*this, DirtyTrackingHold::Wait::no);
 
     for (size_t i = 0; i < trackedParameters.size(); ++i)
     {
@@ -143,7 +191,6 @@ void MorrowvaleQORAudioProcessor::captureBaseline (int slot)
     }
     slotHasBaseline[index].store (true);
     slotDirty[index].store (false);
-    suppressUntil.store (0, std::memory_order_release);
 }
 
 void MorrowvaleQORAudioProcessor::ensureBaseline (int slot)
@@ -169,12 +216,18 @@ MorrowvaleQORAudioProcessor::TrackedValues MorrowvaleQORAudioProcessor::trackedV
     return values;
 }
 
-MorrowvaleQORAudioProcessor::TrackedValues MorrowvaleQORAudioProcessor::presetValues (const juce::String& reference) const
+MorrowvaleQORAudioProcessor::PresetEffect MorrowvaleQORAudioProcessor::presetEffect (const juce::String& reference) const
 {
+    PresetEffect effect;
     if (presetManager == nullptr)
-        return {};
-    const auto tree = presetManager->readPresetFile (presetManager->findPresetFile (reference));
-    return tree.isValid() ? trackedValuesIn (tree) : TrackedValues {};
+        return effect;
+    const auto tree = presetManager->readPresetFile (presetManager->findNamedPresetFile (reference));
+    if (! tree.isValid())
+        return effect;
+    effect.read = true;
+    effect.namesAny = ParameterRows (tree, valueTreeState).namesAny();
+    effect.values = trackedValuesIn (tree);
+    return effect;
 }
 
 MorrowvaleQORAudioProcessor::TrackedValues MorrowvaleQORAudioProcessor::slotValues (int slot)
@@ -197,19 +250,45 @@ MorrowvaleQORAudioProcessor::TrackedValues MorrowvaleQORAudioProcessor::slotValu
     return trackedValuesIn (tree);
 }
 
-void MorrowvaleQORAudioProcessor::takeBaselineFromNamedPreset (int slot)
+bool MorrowvaleQORAudioProcessor::takeBaselineFromNamedPreset (int slot, bool keepUnlessRead)
 {
     const auto index = slotIndex (slot);
-    const auto preset = presetValues (getSlotPresetName ((int) index));
+    const auto preset = presetEffect (getSlotPresetName ((int) index));
+    if (keepUnlessRead && ! preset.read)
+        return false;
     const auto own = slotValues ((int) index);
+    // Loading a preset that names no parameter puts every one at its default.
+    const auto resetsAll = preset.read && ! preset.namesAny;
 
     for (size_t i = 0; i < trackedParameters.size(); ++i)
     {
         auto* parameter = trackedParameters[i];
         const auto fallback = parameter != nullptr ? parameter->getDefaultValue() : 0.0f;
-        slotBaseline[index][i].store (preset[i].value_or (own[i].value_or (fallback)));
+        slotBaseline[index][i].store (preset.values[i].value_or (resetsAll ? fallback : own[i].value_or (fallback)));
     }
     slotHasBaseline[index].store (true);
+    return preset.read;
+}
+
+void MorrowvaleQORAudioProcessor::rejudgeSlotsNaming (const juce::File& file)
+{
+    const juce::ScopedLock operation (slotOperationLock);
+    if (presetManager == nullptr)
+        return;
+
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        if (file != juce::File() && ! sameFile (presetManager->findNamedPresetFile (getSlotPresetName (slot)), file))
+            continue;
+
+        bool taken = false;
+        {
+            const DirtyTrackingHold hold (*this);
+            taken = takeBaselineFromNamedPreset (slot, true);
+        }
+        if (taken)
+            judgeSlot (slot);
+    }
 }
 
 double MorrowvaleQORAudioProcessor::snapToStep (double x, double step)
@@ -303,35 +382,26 @@ void MorrowvaleQORAudioProcessor::timerCallback()
         handleAsyncUpdate();
 }
 
-void MorrowvaleQORAudioProcessor::clearDirtySuppression()
+MorrowvaleQORAudioProcessor::DirtyTrackingHold::DirtyTrackingHold (MorrowvaleQORAudioProcessor& processor, Wait wait)
+    : holds (processor.dirtyTrackingHolds)
 {
-    suppressUntil.store (0);
-}
-
-void MorrowvaleQORAudioProcessor::suppressDirtyTracking()
-{
-    // Raised, never lowered: a window that already reaches further stays.
-    const auto until = MillisecondCounter::deadlineAfter (juce::Time::getMillisecondCounter(), suppressionMs);
-    auto current = suppressUntil.load();
-    while ((current == 0 || MillisecondCounter::isBefore (current, until))
-           && ! suppressUntil.compare_exchange_weak (current, until))
-    {
-    }
-}
-
-void MorrowvaleQORAudioProcessor::holdDirtyTrackingWhileSlotsChange()
-{
-    // A judgement that began just before the suppression could otherwise
-    // store a flag judged against the slot that was active before, after the
+    // A judgement that began just before the hold could otherwise store a
+    // flag judged against the slot that was active before, after the
     // operation has rewritten it. Both atomics are sequentially consistent:
-    // a judgement either sees the suppression or is waited for, and the wait
-    // lasts one judgement at most.
-    suppressUntil.store (MillisecondCounter::deadlineAfter (juce::Time::getMillisecondCounter(), 60000u));
-    while (dirtyJudgementsInFlight.load() != 0)
-        std::this_thread::yield();
+    // a judgement either sees the hold or is waited for, and the wait lasts
+    // one judgement at most.
+    holds.fetch_add (1);
+    if (wait == Wait::forJudgementsUnderWay)
+        while (processor.dirtyJudgementsInFlight.load() != 0)
+            std::this_thread::yield();
+}
+
+MorrowvaleQORAudioProcessor::DirtyTrackingHold::~DirtyTrackingHold()
+{
+    holds.fetch_sub (1);
 }
 
 bool MorrowvaleQORAudioProcessor::isDirtyTrackingSuppressed() const
 {
-    return MillisecondCounter::isPending (juce::Time::getMillisecondCounter(), suppressUntil.load());
+    return dirtyTrackingHolds.load() > 0;
 }

@@ -103,7 +103,7 @@ bool MorrowvaleQORAudioProcessor::storeBlobInSlot (int slot, const juce::MemoryB
 
 bool MorrowvaleQORAudioProcessor::presetReferenceExists (const juce::String& reference) const
 {
-    return presetManager != nullptr && presetManager->findPresetFile (reference).existsAsFile();
+    return presetManager != nullptr && presetManager->findNamedPresetFile (reference).existsAsFile();
 }
 
 juce::String MorrowvaleQORAudioProcessor::checkedSlotName (const juce::String& name, bool& replaced) const
@@ -122,7 +122,16 @@ juce::String MorrowvaleQORAudioProcessor::checkedSlotName (const juce::String& n
     auto n = presetManager != nullptr ? presetManager->trimmedReference (name) : name.trim();
     if (n.isEmpty())
         n = defaultPresetReference();
-    return presetReferenceExists (n) ? n : fallback();
+
+    // A name found only by a looser reading (another letter case, say) takes
+    // the spelling of the file it finds: it loads, is deleted and is compared
+    // with that file alone. Never a name that loads nothing while its mark
+    // compares with a look-alike.
+    const auto named = presetManager != nullptr ? presetManager->namedReference (n) : juce::String();
+    if (named.isEmpty())
+        return fallback();
+    replaced = named != n;
+    return named;
 }
 
 float MorrowvaleQORAudioProcessor::checkedBaselineValue (float value)
@@ -138,22 +147,23 @@ void MorrowvaleQORAudioProcessor::setSlotMeta (int slot, const juce::String& nam
     bool replaced = false;
     const auto checkedName = checkedSlotName (name, replaced);
 
-    // Judgements on other threads wait until the baseline is whole.
-    holdDirtyTrackingWhileSlotsChange();
-    setSlotPresetName ((int) index, checkedName);
-    slotDirty[index].store (dirty);
-    slotHasBaseline[index].store (hasBaseline);
-    for (size_t i = 0; i < slotBaseline[index].size(); ++i)
-        slotBaseline[index][i].store (checkedBaselineValue (i < values.size() ? values[i] : 0.0f));
+    {
+        // Judgements on other threads wait until the baseline is whole.
+        const DirtyTrackingHold hold (*this);
+        setSlotPresetName ((int) index, checkedName);
+        slotDirty[index].store (dirty);
+        slotHasBaseline[index].store (hasBaseline);
+        for (size_t i = 0; i < slotBaseline[index].size(); ++i)
+            slotBaseline[index][i].store (checkedBaselineValue (i < values.size() ? values[i] : 0.0f));
 
-    // The slot names a preset from now on, so it is compared with one: a
-    // slot handed over without a baseline (reset and never made active in
-    // an older version) is compared with the preset it names, and so is one
-    // whose preset is gone: the baseline it brings is that preset's, not the
-    // default one's it names now.
-    if (! hasBaseline || replaced)
-        takeBaselineFromNamedPreset ((int) index);
-    clearDirtySuppression();
+        // The slot names a preset from now on, so it is compared with one: a
+        // slot handed over without a baseline (reset and never made active in
+        // an older version) is compared with the preset it names, and so is
+        // one whose preset is gone or spelled otherwise now: the baseline it
+        // brings is that preset's, not the one's it names now.
+        if (! hasBaseline || replaced)
+            takeBaselineFromNamedPreset ((int) index);
+    }
     judgeSlot ((int) index);
     requestUiUpdate();
 }
@@ -203,11 +213,12 @@ bool MorrowvaleQORAudioProcessor::resetSlotToDefault (int slot)
 
     // Active or not, the slot now names the default preset and is compared
     // with it.
-    holdDirtyTrackingWhileSlotsChange();
-    setSlotPresetName ((int) index, defaultPresetReference());
-    takeBaselineFromNamedPreset ((int) index);
-    slotDirty[index].store (false);
-    clearDirtySuppression();
+    {
+        const DirtyTrackingHold hold (*this);
+        setSlotPresetName ((int) index, defaultPresetReference());
+        takeBaselineFromNamedPreset ((int) index);
+        slotDirty[index].store (false);
+    }
     judgeSlot ((int) index);
     requestUiUpdate();
     return true;
@@ -232,14 +243,14 @@ void MorrowvaleQORAudioProcessor::switchToSlot (int target)
     // While the target's settings load, isStateA still names the slot being
     // left: keep the parameter listeners from judging that slot's dirty flag
     // against settings that are no longer its own.
-    holdDirtyTrackingWhileSlotsChange();
-    if (! incoming->isEmpty())
-        loadBlobKeepingBypass (*incoming);
-    isStateA.store (target == 0);
-
-    ensureBaseline (target);
-    updateDirtyFlag (target);
-    clearDirtySuppression();
+    {
+        const DirtyTrackingHold hold (*this);
+        if (! incoming->isEmpty())
+            loadBlobKeepingBypass (*incoming);
+        isStateA.store (target == 0);
+        ensureBaseline (target);
+        updateDirtyFlag (target);
+    }
     requestUiUpdate();
 }
 

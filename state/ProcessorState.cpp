@@ -4,6 +4,8 @@
 #include "state/SafeXml.h"
 #include "state/SlotTree.h"
 
+#include <optional>
+
 // The host state: both A/B slots with their metadata, the active slot, the
 // stored bypass and the shortcut setting, as one binary XML blob.
 namespace
@@ -71,7 +73,7 @@ void MorrowvaleQORAudioProcessor::setStateInformation (const void* data, int siz
     // slot's restored dirty flag against settings that are no longer its own.
     // Held from here, as a slot switch holds it, and released once the
     // active slot's flag has been recomputed.
-    holdDirtyTrackingWhileSlotsChange();
+    std::optional<DirtyTrackingHold> hold (std::in_place, *this);
 
     // Decode each slot into a local block first: a forged byte count never
     // allocates, and a slot whose text does not decode keeps its blob.
@@ -124,18 +126,18 @@ void MorrowvaleQORAudioProcessor::setStateInformation (const void* data, int siz
     // window had been opened) is compared with the preset it names, not
     // with what it held when saved, and its saved flag, judged against
     // nothing, gives way; so is a slot whose preset is gone, which names the
-    // default preset now. A slot saved with a baseline of the preset it
-    // still names keeps its flag; the active slot's is judged again against
-    // the live settings.
+    // default preset now. The preset a slot still names may have been saved
+    // over or edited since the project was saved: its baseline is what
+    // loading that file gives now. Only a slot whose file does not load
+    // keeps the saved baseline, and its saved flag unless it is active.
     for (int slot = 0; slot < 2; ++slot)
     {
         const auto baselineFromPreset = ! slotHasBaseline[(size_t) slot].load() || nameReplaced[slot];
-        if (baselineFromPreset)
-            takeBaselineFromNamedPreset (slot);
-        if (baselineFromPreset || slot == activeSlot())
+        const auto taken = takeBaselineFromNamedPreset (slot, ! baselineFromPreset);
+        if (baselineFromPreset || taken || slot == activeSlot())
             judgeSlot (slot);
     }
-    clearDirtySuppression();
+    hold.reset();
 
     if (auto* bypass = valueTreeState.getParameter (ParamIds::bypassOn))
     {

@@ -149,7 +149,6 @@ TEST_F (PresetMenuFixture, SteppingWalksTheLibraryWithWrapAround)
 TEST_F (PresetMenuFixture, LoadCleansTheDisplayAndFlashesIt)
 {
     auto& e = open();
-    processor->clearDirtySuppression();
     setReal (ParamIds::tubeMix, 77.0f);
     ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetDisplay.getButtonText() == " Default * "; }));
 
@@ -172,7 +171,6 @@ TEST_F (PresetMenuFixture, LoadCleansTheDisplayAndFlashesIt)
     EXPECT_EQ (e.presetDisplay.getButtonText(), " Guitars Warm Tone ");
 
     ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return ! e.isIgnoringDirtyChanges(); }));
-    processor->clearDirtySuppression();
     setReal (ParamIds::tubeMix, 12.0f);
     EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetDisplay.getButtonText() == " Guitars Warm Tone * "; }));
 }
@@ -272,7 +270,6 @@ TEST_F (PresetMenuFixture, DamagedOrMissingPresetFiles)
     auto& e = open();
     e.rebuildPresetList();
     e.loadPresetEntry ("Factory/Vox Presence");
-    processor->clearDirtySuppression();
     QorUiTest::pumpUntil ([&] { return ! e.isIgnoringDirtyChanges(); });
     setReal (ParamIds::tubeMix, 66.0f);
     ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetDisplay.getButtonText() == " Vox Presence * "; }));

@@ -281,7 +281,6 @@ TEST_F (EditorFixture, HostRestoreResyncsSlotsHighlightAndDisplay)
         other.setSlotPresetName (1, "User/Warm Bus");
         other.switchToSlotB();
         other.captureBaseline (1);
-        other.clearDirtySuppression();
         TestUtils::setReal (other, ParamIds::tapeMix, 42.0f);
         TestUtils::deliverNotifications (other);
         ASSERT_TRUE (other.slotDirty[1].load());

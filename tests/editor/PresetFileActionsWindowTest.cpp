@@ -119,9 +119,10 @@ TEST_F (PresetFileActions, SaveOfANameWithTheExtensionInCapitalsInsideWritesTheF
 }
 
 // A row of an older version's folder whose file goes away, before the
-// question, while it is open, or before a project naming it is reloaded:
-// the user is told, and the look-alike in the current folder stays; the
-// slot keeps its preset.
+// question or while it is open: the user is told, and the look-alike in the
+// current folder stays; the slot keeps its preset. A project naming it,
+// reloaded once it is gone, names the look-alike in its own spelling
+// instead, and is compared with it: nothing then asks about the gone file.
 TEST_F (PresetFileActions, DeleteOfAnOldFoldersRowWhoseFileWentAwayDeletesNothing)
 {
     ScopedPresetFiles current (root()), old (kelvane());
@@ -147,7 +148,11 @@ TEST_F (PresetFileActions, DeleteOfAnOldFoldersRowWhoseFileWentAwayDeletesNothin
             ASSERT_TRUE (chooseRow (e, "Warm"));
             ASSERT_TRUE (oldFile.deleteFile());
             processor->setStateInformation (project.getData(), (int) project.getSize());
-            ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetDisplay.getButtonText() == " Warm.KEL "; }));
+            EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetDisplay.getButtonText() == " Warm * "; }));
+            EXPECT_EQ (processor->getSlotPresetName (0), "Bass/Warm");
+            EXPECT_NEAR (tubeMix(), 77.0f, 1.0e-3f);
+            EXPECT_EQ (currentFile.loadFileAsString(), currentText);
+            continue;
         }
         if (gone == Gone::beforeTheQuestion)
         {
@@ -332,4 +337,48 @@ TEST_F (PresetFileActions, ARowWhoseFileWentAwayLoadsNoLookAlike)
     click (e, centreOf (e, e.nextPresetButton));
     EXPECT_NE (processor->getSlotPresetName (0), "Bass/Warm.KEL");
     EXPECT_NE (e.presetDisplay.getButtonText(), " Warm.KEL ");
+}
+
+// The user folder is a link to a folder elsewhere (a synced one): a preset
+// in it is the user's own and goes, from where the link leads. A folder of
+// the preset folder that links into an older version's folder is that
+// version's: its preset stays.
+TEST_F (PresetFileActions, DeleteInALinkedUserFolderRemovesThePreset)
+{
+    const auto user = root().getChildFile ("User");
+    const auto synced = kelvane().getChildFile ("Synced User");
+    ASSERT_TRUE (user.moveFileTo (synced));
+    const juce::ScopeGuard restoreUserFolder { [&]
+    {
+        user.deleteFile();
+        synced.moveFileTo (user);
+    } };
+    ASSERT_TRUE (synced.createSymbolicLink (user, true));
+
+    ScopedPresetFiles files (root());
+    const auto warm = files.writePreset ("User/Warm.kel", 42.0f);
+    ASSERT_TRUE (synced.getChildFile ("Warm.kel").existsAsFile());
+    answerDeleteOfWarmAfter ([] {});
+
+    EXPECT_EQ (questionText (*editor), "");
+    EXPECT_FALSE (synced.getChildFile ("Warm.kel").exists());
+    EXPECT_TRUE (user.isSymbolicLink());
+    EXPECT_EQ (processor->getSlotPresetName (0), "Factory/Default");
+    EXPECT_EQ (editor->presetDisplay.getButtonText(), " Default ");
+
+    ScopedPresetFiles old (kelvane());
+    const auto deep = old.writePreset ("Kelvane QOR/Presets/Bass/Deep.kel", 66.0f);
+    const auto link = root().getChildFile ("Linked Old");
+    ASSERT_TRUE (deep.getParentDirectory().createSymbolicLink (link, true));
+    files.made.push_back (link);
+    auto& e = *editor;
+    e.rebuildPresetList();
+    ASSERT_TRUE (clickMenuRow (e, [] (const KelDialog::PresetListItem& row) { return row.key == "Linked Old/Deep"; }));
+    ASSERT_NEAR (tubeMix(), 66.0f, 1.0e-3f);
+    ASSERT_TRUE (chooseDeleteRow (e));
+    ASSERT_TRUE (confirm (e));
+    EXPECT_EQ (questionText (e), "Only your own presets in the preset folder can be deleted.");
+    ASSERT_TRUE (confirm (e));
+    EXPECT_TRUE (deep.existsAsFile());
+    EXPECT_EQ (processor->getSlotPresetName (0), "Linked Old/Deep");
 }

@@ -23,7 +23,6 @@ namespace
 TEST_F (PresetFlowFixture, SavesUnderTheTypedNameAndAsksBeforeOverwriting)
 {
     auto& e = open();
-    processor->clearDirtySuppression();
     setReal (ParamIds::tubeMix, 55.0f);
     settle();
     ASSERT_EQ (display (e), " Default * ");
@@ -61,7 +60,6 @@ TEST_F (PresetFlowFixture, SavesUnderTheTypedNameAndAsksBeforeOverwriting)
     // The save holds the window's dirty marks back for a moment; a user's
     // next move comes later than that.
     ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return ! e.isIgnoringDirtyChanges(); }));
-    processor->clearDirtySuppression();
     setReal (ParamIds::tubeMix, 20.0f);
     e.savePresetAs();
     ASSERT_NE (nameDialog(), nullptr);
@@ -138,7 +136,6 @@ TEST_F (PresetFlowFixture, NameThatCleansToNothingIsRefused)
 TEST_F (PresetFlowFixture, EverySaveFailureHasItsOwnNotice)
 {
     auto& e = open();
-    processor->clearDirtySuppression();
     setReal (ParamIds::tapeMix, 30.0f);
     settle();
     ASSERT_EQ (display (e), " Default * ");

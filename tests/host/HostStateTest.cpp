@@ -67,8 +67,10 @@ namespace
         ui->setAttribute ("dirtyB", "1");   // B holds other settings than Default's
         ui->setAttribute ("dirtyA", "1");
         ui->setAttribute ("hasBaselineA", "1");
-        ui->setAttribute ("baselineA01", "0.500000000,0.500000000,0.500000000,0.250000000,0.000000000,"
-                                         "0.500000000,1.000000000,1.000000000,0.000000000,1.000000000");
+        // What loading Warm Tone gives: a restore compares with the preset
+        // as it is now, so a baseline it gives stays as it was saved.
+        ui->setAttribute ("baselineA01", "0.500000000,0.396499991,0.500000000,0.100000001,0.100000001,"
+                                         "0.500000000,1.000000000,1.000000000,0.123157904,0.785009444");
 
         auto second = preparedInstance();
         ASSERT_NE (second, nullptr);

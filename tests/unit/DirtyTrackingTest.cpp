@@ -112,16 +112,24 @@ namespace
         EXPECT_FALSE (p.slotDirty[1].load());
     }
 
-    TEST (DirtyTracking, SuppressionWindowIgnoresChanges)
+    // A hold lasts exactly as long as its scope, nested ones until the
+    // outermost ends, and never a moment longer.
+    TEST (DirtyTracking, AHoldIgnoresChangesUntilItsScopeEnds)
     {
         Processor p;
         p.captureBaseline (0);
-        p.suppressDirtyTracking();
-        EXPECT_TRUE (p.isDirtyTrackingSuppressed());
-        setReal (p, "toneTilt", 90.0f);
-        EXPECT_FALSE (p.slotDirty[0].load());
-
-        p.clearDirtySuppression();
+        EXPECT_FALSE (p.isDirtyTrackingSuppressed());
+        {
+            const Processor::DirtyTrackingHold outer (p);
+            {
+                const Processor::DirtyTrackingHold inner (p, Processor::DirtyTrackingHold::Wait::no);
+                setReal (p, "toneTilt", 90.0f);
+            }
+            EXPECT_TRUE (p.isDirtyTrackingSuppressed());
+            setReal (p, "toneTilt", 89.0f);
+            EXPECT_FALSE (p.slotDirty[0].load());
+        }
+        EXPECT_FALSE (p.isDirtyTrackingSuppressed());
         setReal (p, "toneTilt", 91.0f);
         EXPECT_TRUE (p.slotDirty[0].load());
     }

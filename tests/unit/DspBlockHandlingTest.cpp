@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/SampleRateRange.h"
 #include "tests/support/DspTestUtils.h"
 
 #include <limits>
@@ -16,19 +17,20 @@ namespace
         EXPECT_EQ (prepared (48000.0, 65536)->dsp.blockCapacity, 65536);
     }
 
-    // A rate no host sends, whether not a positive number, not finite, or so
-    // far from audio rates that single precision cannot carry it through the
-    // designs, falls back to 44.1 kHz; rates far beyond audio rates but
-    // usable are kept.
+    // A rate no host sends, whether not a positive number, not finite, or
+    // outside the range every formula of the engine carries, falls back to
+    // 44.1 kHz; the ends of that range are kept.
     TEST (DspBlockHandling, AnUnusableRateFallsBackToACommonOne)
     {
         const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
         struct Case { double rate, runsAt; };
         for (const auto [rate, runsAt] : { Case { 0.0, 44100.0 }, Case { -48000.0, 44100.0 }, Case { nan, 44100.0 }, Case { inf, 44100.0 },
                                            Case { 1.0e-300, 44100.0 }, Case { 1.0e-6, 44100.0 }, Case { 1.0e39, 44100.0 },
-                                           Case { 1.0, 44100.0 }, Case { 1000.0, 1000.0 }, Case { 1.0e9, 1.0e9 } })
+                                           Case { 1.0, 44100.0 }, Case { 1000.0, 44100.0 }, Case { 7999.0, 44100.0 }, Case { 8000.0, 8000.0 },
+                                           Case { 768000.0, 768000.0 }, Case { 768001.0, 44100.0 }, Case { 1.0e8, 44100.0 }, Case { 1.0e9, 44100.0 } })
         {
             SCOPED_TRACE (testing::Message() << rate << " Hz");
+            EXPECT_EQ (SampleRateRange::accepts (rate), runsAt == rate);
             auto p = prepared (rate, 512, { { "toneTilt", 90.0f }, { "tapeMix", 50.0f }, { "outLowCutFreq", 20000.0f } });
             EXPECT_EQ (p->dsp.sampleRate, (float) runsAt);
             auto audio = noise (2048, 0.5f);

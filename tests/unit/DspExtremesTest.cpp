@@ -2,6 +2,9 @@
 
 #include "tests/support/DspTestUtils.h"
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
     using namespace DspTest;
@@ -75,5 +78,42 @@ namespace
             ASSERT_TRUE (allFinite (audio)) << rate;
             EXPECT_LT (peak (audio, (int) rate), 2.0) << rate;
         }
+    }
+
+    // A sample's magnitude decides what it is. Below 2^16 (+96.3 dBFS) it is
+    // signal: played, at every setting, with the output staying finite. From
+    // 2^16 up, like a NaN or an infinity, it is no signal: the block plays
+    // as if it were silent there, bit for bit.
+    TEST (DspExtremes, SamplesFromTwoToTheSixteenthUpPlayAsSilenceAndBelowAsSignal)
+    {
+        constexpr float largest = std::numeric_limits<float>::max(), inf = std::numeric_limits<float>::infinity();
+        const float largestSignal = std::nextafter (65536.0f, 0.0f);
+        struct Case { float value; bool signal; };
+        const Case cases[] = { { largestSignal, true }, { -largestSignal, true }, { 65536.0f, false }, { -65536.0f, false },
+                               { 1.0e30f, false }, { largest, false }, { -largest, false }, { inf, false }, { -inf, false },
+                               { std::numeric_limits<float>::quiet_NaN(), false }, { -std::numeric_limits<float>::quiet_NaN(), false } };
+
+        for (const auto& e : extremes)
+            for (int channels : { 1, 2 })
+                for (const auto& c : cases)
+                {
+                    SCOPED_TRACE (testing::Message() << e.name << ", " << channels << " ch, " << c.value);
+                    auto play = [&] (float value)
+                    {
+                        auto p = prepared (48000.0, 512, e.settings);
+                        p->dsp.tape.driftRandom.setSeed (1);
+                        p->analogStageOn = e.analog;
+                        p->analogAmount = 5.0f;
+                        p->fastSaturator = e.fastSaturator;
+                        auto audio = sine (440.0, 48000.0, 24000, 0.25f, channels);
+                        audio.setSample (0, 3000, value);
+                        run (*p, audio, 512);
+                        return audio;
+                    };
+                    const auto silent = play (0.0f);
+                    const auto played = play (c.value);
+                    ASSERT_TRUE (allFinite (played));
+                    EXPECT_EQ (identical (played, silent), ! c.signal);
+                }
     }
 }

@@ -3,6 +3,8 @@
 #include "engine/LevelMeter.h"
 #include "tests/support/DspTestUtils.h"
 
+#include <limits>
+
 namespace
 {
     using namespace DspTest;
@@ -20,11 +22,15 @@ namespace
         return b;
     }
 
+    // Up to the meter's top, +24 dBFS, the true level; above it the top,
+    // however far above (a bypassed block reaches the meters as it came in).
     TEST (DspMeters, PeakLevelsInDecibels)
     {
         struct Case { float peak; float db; };
         for (auto c : { Case { 0.5f, -6.0206f }, Case { -1.0f, 0.0f }, Case { 2.0f, 6.0206f },
-                        Case { 1.0e-8f, -160.0f }, Case { 1.0e-12f, -100.0f }, Case { 0.0f, -100.0f } })
+                        Case { 1.0e-8f, -160.0f }, Case { 1.0e-12f, -100.0f }, Case { 0.0f, -100.0f },
+                        Case { 15.0f, 23.5218f }, Case { 16.0f, 24.0f }, Case { -1.0e5f, 24.0f }, Case { 1.0e30f, 24.0f },
+                        Case { std::numeric_limits<float>::max(), 24.0f }, Case { std::numeric_limits<float>::lowest(), 24.0f } })
         {
             auto p = bypassed();
             auto b = blockWithPeaks (c.peak, c.peak);

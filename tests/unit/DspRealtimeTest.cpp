@@ -39,7 +39,7 @@ namespace
 
     // processBlock never allocates, locks or makes a system call: not for any block size (cut or not), layout,
     // ramp, redesign, mode change, bypass toggle or stage switching on and off, in either precision of the
-    // filters, nor for blocks cut around NaN and infinite input samples.
+    // filters, nor for NaN, infinite or huge input samples.
     // Parameters change between blocks, outside the counted calls.
     TEST (DspRealtime, ProcessBlockNeverAllocates)
     {
@@ -72,8 +72,9 @@ namespace
                     audio.makeCopyOf (input, true);
                     if (block % 6 == 5)
                         for (int at : { 0, blockSize / 3, blockSize - 1 })
-                            audio.setSample (channels - 1, at, block % 12 == 5 ? std::numeric_limits<float>::quiet_NaN()
-                                                                               : -std::numeric_limits<float>::infinity());
+                            audio.setSample (channels - 1, at, block % 18 == 5    ? std::numeric_limits<float>::quiet_NaN()
+                                                               : block % 18 == 11 ? -std::numeric_limits<float>::infinity()
+                                                                                  : 1.0e30f);
 
                     juce::AudioBuffer<float> part (audio.getArrayOfWritePointers(), channels, 0, blockSize);
                     ArmedAllocationCounter counter;

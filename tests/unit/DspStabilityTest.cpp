@@ -2,6 +2,7 @@
 
 #include "engine/CutFilterRanges.h"
 #include "engine/DspCurves.h"
+#include "engine/SampleRateRange.h"
 #include "tests/support/DspTestUtils.h"
 
 #include <cmath>
@@ -13,9 +14,10 @@ namespace
 {
     using namespace DspTest;
 
-    // Every rate a host may run the plug-in at.
-    constexpr double hostRates[] = { 8000.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0,
-                                     176400.0, 192000.0, 352800.0, 384000.0, 705600.0, 768000.0 };
+    // Every rate a host may run the plug-in at, from the lowest the engine
+    // accepts to the highest.
+    constexpr double hostRates[] = { SampleRateRange::lowest, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0,
+                                     176400.0, 192000.0, 352800.0, 384000.0, 705600.0, SampleRateRange::highest };
 
     // Every pole of every recursive filter keeps at least this distance from
     // the unit circle. The slowest design, the 10 Hz DC blocker at 768 kHz,
@@ -86,8 +88,8 @@ namespace
     // pair).
     TEST (DspStability, EveryDesignKeepsItsPolesInsideTheUnitCircle)
     {
-        for (double rate : { 8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0, 64000.0, 88200.0, 96000.0,
-                             176400.0, 192000.0, 352800.0, 384000.0, 705600.0, 768000.0 })
+        for (double rate : { SampleRateRange::lowest, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0, 64000.0, 88200.0, 96000.0,
+                             176400.0, 192000.0, 352800.0, 384000.0, 705600.0, SampleRateRange::highest })
         {
             SCOPED_TRACE (testing::Message() << rate << " Hz");
             FilterBank bank;
@@ -171,7 +173,7 @@ namespace
     // At every rate, with the limiter on and off, the default chain passes a
     // tone as it does at 48 kHz: finite, with no DC, at the same level. No DC
     // means below -120 dBFS: a DC blocker running in single precision leaves
-    // an offset of its own rounding, about -85 dBFS here at 48 kHz.
+    // an offset of its own rounding, about -84 dBFS here at 48 kHz.
     TEST (DspStability, DefaultChainPassesAToneAlikeAtEveryRate)
     {
         for (bool limiter : { true, false })
@@ -186,6 +188,44 @@ namespace
                 EXPECT_NEAR (toDb (t.level / reference.level), 0.0, 0.05);
             }
         }
+    }
+
+    double rms (const juce::AudioBuffer<float>& b, int channel, int start, int end)
+    {
+        double sum = 0.0;
+        for (int i = start; i < end; ++i)
+            sum += (double) b.getSample (channel, i) * b.getSample (channel, i);
+        return std::sqrt (sum / (end - start));
+    }
+
+    // A burst 12 dB over full scale, 10 ms long, into a steady tone: at both
+    // ends of the accepted range, the limiter (either release) and the tape
+    // compressor let the tone back to its level before the burst. Their
+    // release coefficients come close to 1 as the rate rises; in single
+    // precision a step towards the target can round away, and the release
+    // would stop short.
+    TEST (DspStability, LimiterAndTapeCompressorReleaseAfterABurstAcrossTheRange)
+    {
+        struct Case { const char* name; std::initializer_list<Setting> settings; };
+        const Case cases[] = {
+            { "limiter SAFE", { { "trafoOn", 0.0f }, { "clipMode", 1.0f } } },
+            { "limiter AGGRO", { { "trafoOn", 0.0f }, { "clipMode", 2.0f } } },
+            { "tape, limiter off", { { "trafoOn", 0.0f }, { "tapeMix", 100.0f }, { "clipMode", 0.0f } } },
+        };
+        for (double rate : { SampleRateRange::lowest, 48000.0, SampleRateRange::highest })
+            for (const auto& c : cases)
+            {
+                SCOPED_TRACE (testing::Message() << c.name << " @ " << rate << " Hz");
+                auto p = prepared (rate, 4096, c.settings);
+                const int before = (int) (0.5 * rate), burst = (int) (0.01 * rate), after = (int) (2.0 * rate), window = (int) (0.1 * rate);
+                const int n = before + burst + after;
+                auto audio = sine (rate / 96.0, rate, n, 0.25f, 1);
+                audio.applyGain (before, burst, 16.0f);
+                run (*p, audio, 4096);
+                const double level = rms (audio, 0, before - window, before);
+                const double released = rms (audio, 0, n - window, n);
+                EXPECT_NEAR (toDb (released / level), 0.0, 0.1);
+            }
     }
 
     struct Recovery
@@ -272,11 +312,9 @@ namespace
                     }
     }
 
-    // A block is cut right after each stretch of bad input samples, and only
-    // there: bad samples less than a millisecond apart (48 samples here)
-    // share a stretch, so a stream of garbage, however spread, never cuts a
-    // block into tiny parts. Each part moves the meter counter once.
-    TEST (DspStability, ABlockIsCutAfterEachStretchOfNonFiniteSamples)
+    // Bad input samples, alone or streaming, never cut a block: each block
+    // moves the meter counter once and plays as if those samples were silent.
+    TEST (DspStability, BadSamplesNeverCutABlock)
     {
         constexpr int n = 4096;
         std::vector<int> everySecond, all;
@@ -285,29 +323,34 @@ namespace
         for (int i = 0; i < n; ++i)
             all.push_back (i);
 
-        struct Case { const char* name; std::vector<int> bad; int parts; };
+        struct Case { const char* name; std::vector<int> bad; };
         const Case cases[] = {
-            { "none", {}, 1 },
-            { "first sample", { 0 }, 2 },
-            { "last sample", { n - 1 }, 1 },
-            { "every sample", all, 1 },
-            { "every second sample", everySecond, 1 },
-            { "two, 48 apart", { 100, 148 }, 2 },
-            { "two, 49 apart", { 100, 149 }, 3 },
-            { "three, far apart", { 100, 2000, 3900 }, 4 },
+            { "first sample", { 0 } },
+            { "last sample", { n - 1 } },
+            { "every sample", all },
+            { "every second sample", everySecond },
+            { "two, 48 apart", { 100, 148 } },
+            { "three, far apart", { 100, 2000, 3900 } },
         };
 
         for (const auto& k : cases)
             for (int channels : { 1, 2 })
             {
                 SCOPED_TRACE (testing::Message() << k.name << ", " << channels << " ch");
-                auto p = prepared (48000.0, n);
-                auto audio = sine (1000.0, 48000.0, n, 0.25f, channels);
-                for (int i : k.bad)
-                    audio.setSample (channels - 1, i, i % 3 == 0 ? std::numeric_limits<float>::infinity() : std::numeric_limits<float>::quiet_NaN());
-                const int before = p->getMeterSequence();
-                run (*p, audio, n);
-                EXPECT_EQ (p->getMeterSequence() - before, k.parts);
+                auto play = [&] (bool withBad)
+                {
+                    auto p = prepared (48000.0, n);
+                    auto audio = sine (1000.0, 48000.0, n, 0.25f, channels);
+                    for (int i : k.bad)
+                        audio.setSample (channels - 1, i, ! withBad ? 0.0f
+                                                                    : i % 3 == 0 ? std::numeric_limits<float>::infinity()
+                                                                                 : std::numeric_limits<float>::quiet_NaN());
+                    const int before = p->getMeterSequence();
+                    run (*p, audio, n);
+                    EXPECT_EQ (p->getMeterSequence() - before, 1);
+                    return audio;
+                };
+                EXPECT_TRUE (identical (play (true), play (false)));
             }
     }
 }

@@ -14,7 +14,6 @@ TEST (EditorListener, ParameterChangesOnTheAudioThreadNeitherAllocateNorBlock)
 {
     MorrowvaleQORAudioProcessor processor;
     auto editor = std::make_unique<MorrowvaleQORAudioProcessorEditor> (processor);
-    processor.clearDirtySuppression();
 
     // The tree hands the listener its own id strings.
     juce::StringArray ids;

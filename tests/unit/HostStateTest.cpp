@@ -64,14 +64,17 @@ namespace
     {
         Processor a;
         a.prepareToPlay (48000.0, 512);
+        // Slot A loaded User/Warm (TUBE 35) and moved on to 45.
         setReal (a, "tubeMix", 35.0f);
+        const auto warm = a.presetManager->presetRoot.getChildFile ("User/Warm.kel");
+        ASSERT_TRUE (a.presetManager->writePresetFile (warm).wasOk());
+        const juce::ScopeGuard removeWarm { [&warm] { warm.deleteFile(); } };
         a.captureBaseline (0);
         setReal (a, "tubeMix", 45.0f);
         a.switchToSlotB();
         setReal (a, "outLowCutFreq", 120.0f);
         setReal (a, "clipMode", 2.0f);
         setReal (a, "bypassOn", 1.0f);
-        ASSERT_TRUE (a.presetManager->presetRoot.getChildFile ("User/Warm.kel").replaceWithText ("<QORParamsV3_RESET/>"));
         a.setSlotPresetName (0, "User/Warm");
         a.setSlotPresetName (1, "Factory/Default");
         a.uiShortcutsEnabled.store (false);
@@ -198,13 +201,15 @@ namespace
 
     // A host state is checked as strictly as the setters check their
     // arguments: the same name rules (trimmed, resolving to a preset file,
-    // not absurdly long) and baselines clamped to 0..1. A name that gives
-    // way to the default preset takes that preset's values as its baseline.
+    // not absurdly long) and baselines clamped to 0..1. A slot naming a
+    // preset that loads takes that preset's values as its baseline; only
+    // one whose file does not load (Mine here), which loading would leave
+    // as it is, keeps the baseline it brings.
     TEST (HostState, RestoredNamesAndBaselinesFollowTheSetterRules)
     {
         Processor p;
         const auto mine = p.presetManager->presetRoot.getChildFile ("User/Mine.kel");
-        ASSERT_TRUE (mine.replaceWithText ("<QORParamsV3_RESET/>"));
+        ASSERT_TRUE (mine.replaceWithText ("not a preset"));
         // Leading separators are dropped by the look-up, so this one resolves;
         // only its length is wrong.
         const auto longButResolving = juce::String::repeatedString ("/", 5000) + "User/Mine";
@@ -232,16 +237,16 @@ namespace
             p.getSlotBaseline (0, baseline);
             const std::vector<float> defaultPreset { 0.5f, 0.5f, 0.5f, 0, 0, 0.5f, 1.0f, 1.0f, 0, 1.0f };
             const std::vector<float> clamped { 1.0f, 0.0f, 0.25f, 0, 1.0f, 0, 0, 0, 0, 0 };
-            EXPECT_EQ (baseline, c.replaced ? defaultPreset : clamped) << c.given.substring (0, 40);
+            EXPECT_EQ (baseline, c.stored == "User/Mine" ? clamped : defaultPreset) << c.given.substring (0, 40);
         }
         mine.deleteFile();
     }
 
-    // The slot that is not active, saved without a baseline by an older
-    // version, is compared with the preset it names against the settings it
-    // holds, not with those settings themselves; its flag is kept when it
-    // came with a baseline.
-    TEST (HostState, InactiveSlotSavedWithoutABaselineIsComparedWithItsPreset)
+    // The slot that is not active is compared with the preset it names as
+    // that file is now, against the settings it holds: saved without a
+    // baseline by an older version, or with one that no longer is what the
+    // preset gives (saved clean at TUBE 40, the preset at 0).
+    TEST (HostState, InactiveSlotIsComparedWithItsPresetAsItIsNow)
     {
         for (const bool withBaseline : { false, true })
         {
@@ -257,8 +262,8 @@ namespace
             restoreXml (p, xml);
 
             EXPECT_TRUE (p.slotHasBaseline[1].load());
-            EXPECT_EQ (p.slotDirty[1].load(), ! withBaseline) << withBaseline;
-            EXPECT_FLOAT_EQ (p.slotBaseline[1][3].load(), withBaseline ? 0.4f : 0.0f);   // tubeMix
+            EXPECT_TRUE (p.slotDirty[1].load()) << withBaseline;
+            EXPECT_FLOAT_EQ (p.slotBaseline[1][3].load(), 0.0f) << withBaseline;   // tubeMix
         }
     }
 

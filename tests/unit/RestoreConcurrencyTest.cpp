@@ -10,13 +10,27 @@ namespace
     using Processor = MorrowvaleQORAudioProcessor;
 
     // A host state of `p` in which `activeSlot` is active and the other slot
-    // is stored dirty; both slots' baselines are the live settings.
+    // is stored dirty: it holds TUBE 40 where the preset both name (the
+    // default one, whose values are the live settings and both baselines)
+    // gives 0.
     juce::MemoryBlock stateWithDirtyInactiveSlot (Processor& p, int activeSlot)
     {
         juce::MemoryBlock state;
         p.getStateInformation (state);
         auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
         xml->setAttribute ("isStateA", activeSlot == 0 ? "1" : "0");
+
+        auto* inactive = xml->getChildByName (activeSlot == 0 ? "STATE_B" : "STATE_A");
+        juce::MemoryBlock blob;
+        blob.fromBase64Encoding (inactive->getAllSubText());
+        auto slot = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+        for (auto* param : slot->getChildWithTagNameIterator ("PARAM"))
+            if (param->getStringAttribute ("id") == "tubeMix")
+                param->setAttribute ("value", 40.0);
+        juce::AudioProcessor::copyXmlToBinary (*slot, blob);
+        inactive->deleteAllTextElements();
+        inactive->addTextElement (blob.toBase64Encoding());
+
         auto* ui = xml->getChildByName ("UI");
         ui->setAttribute ("dirtyA", activeSlot == 0 ? "0" : "1");
         ui->setAttribute ("dirtyB", activeSlot == 0 ? "1" : "0");
