@@ -2,6 +2,7 @@
 
 #include "editor/MorrowvaleQORAudioProcessorEditor.h"
 #include "engine/ParameterLayout.h"
+#include "state/ParameterRows.h"
 #include "state/PresetManager.h"
 
 MorrowvaleQORAudioProcessor::MorrowvaleQORAudioProcessor()
@@ -12,7 +13,7 @@ MorrowvaleQORAudioProcessor::MorrowvaleQORAudioProcessor()
 {
     // Every live state says that the cut-filter sentinels mean OFF; stored
     // states without this property are migrated on restore.
-    valueTreeState.state.setProperty ("filterOffSentinelsVersion", 1, nullptr);
+    valueTreeState.state.setProperty (ParameterRows::sentinelsVersion, 1, nullptr);
 
     // Creates the preset folders, migrates older presets and installs the
     // factory presets.

@@ -85,9 +85,12 @@ juce::ValueTree ParameterRows::reduced (Unnamed unnamed) const
     // Of the root's properties only the one a parameter state has travels:
     // anything else would go into every later save (and cost a time that
     // grows with the square of its count whenever the tree becomes XML).
+    // It travels as the number it stands for, never as the text it came as,
+    // which may be as long as the slot that carried it and grow past the
+    // slot limit once written out escaped.
     juce::ValueTree tree (root.getType());
     if (root.hasProperty (sentinelsVersion))
-        tree.setProperty (sentinelsVersion, root[sentinelsVersion], nullptr);
+        tree.setProperty (sentinelsVersion, versionNumber (root[sentinelsVersion]), nullptr);
     for (const auto& row : rows)
     {
         double value = 0.0;
@@ -102,6 +105,14 @@ juce::ValueTree ParameterRows::reduced (Unnamed unnamed) const
                           nullptr);
     }
     return tree;
+}
+
+int ParameterRows::versionNumber (const juce::var& version)
+{
+    // The number a text starts with, as the framework reads an int property;
+    // any text reads as some number, and only the property's presence tells
+    // whether a tree is current.
+    return version.isInt() ? (int) version : version.toString().getIntValue();
 }
 
 double ParameterRows::inRange (const Row& row, double value) const

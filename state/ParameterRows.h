@@ -17,7 +17,8 @@
 //   and a digit). A row without such a value ("nan", "inf", "warm", blank or
 //   missing) says nothing.
 // - Of several rows for one parameter, the last one that gives a number wins.
-// - Of the root's properties only "filterOffSentinelsVersion" is kept.
+// - Of the root's properties only "filterOffSentinelsVersion" is kept, as
+//   the integer its text stands for.
 //
 // The reading is linear in the size of the tree, whatever its rows hold.
 class ParameterRows
@@ -26,6 +27,9 @@ public:
     // The root property telling which version of the cut filters' OFF values
     // a tree's rows hold; without it they are read as an old version's.
     static inline const juce::Identifier sentinelsVersion { "filterOffSentinelsVersion" };
+
+    // The integer a "filterOffSentinelsVersion" property stands for.
+    static int versionNumber (const juce::var& version);
 
     ParameterRows (const juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& parameters);
 
@@ -39,9 +43,9 @@ public:
     enum class Unnamed { keepsItsValue, takesItsDefault };
 
     // The tree in the live state's own form: the type of the tree's root and
-    // its "filterOffSentinelsVersion" when it has one (no other property),
-    // then exactly one "PARAM" per parameter in id order (the framework's),
-    // each holding a number within that parameter's range.
+    // its "filterOffSentinelsVersion", as an integer, when it has one (no
+    // other property), then exactly one "PARAM" per parameter in id order
+    // (the framework's), each holding a number within that parameter's range.
     juce::ValueTree reduced (Unnamed unnamed) const;
 
     // Calls apply (id, value) for each parameter the tree gives a value, in id

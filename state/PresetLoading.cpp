@@ -52,7 +52,7 @@ bool PresetManager::loadPresetFile (const juce::File& file, const juce::String& 
         // version's the next time a slot or project loads it.
         const auto& version = ParameterRows::sentinelsVersion;
         if (! reduced.hasProperty (version))
-            reduced.setProperty (version, valueTreeState.state.getProperty (version, 1), nullptr);
+            reduced.setProperty (version, ParameterRows::versionNumber (valueTreeState.state.getProperty (version, 1)), nullptr);
         valueTreeState.replaceState (reduced);
     }
     return true;

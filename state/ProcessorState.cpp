@@ -1,5 +1,6 @@
 #include "engine/MorrowvaleQORAudioProcessor.h"
 
+#include "state/ParameterRows.h"
 #include "state/SafeXml.h"
 #include "state/SlotTree.h"
 
@@ -171,12 +172,18 @@ void MorrowvaleQORAudioProcessor::parseBaseline (int slot, const juce::String& t
 
 void MorrowvaleQORAudioProcessor::normaliseSlotBlob (juce::MemoryBlock& blob)
 {
+    // A slot of another type can never load: it stays as it came, within
+    // the limit it was read under (written out again with its type at both
+    // ends, a long type could outgrow it).
     auto tree = SlotTree::treeFromBinary (blob);
-    if (! tree.isValid())
+    if (! tree.isValid() || tree.getType() != valueTreeState.state.getType())
         return;
 
+    // A parameter the slot gives no value takes its default, as in a fresh
+    // instance, never what this instance happened to hold before the
+    // restore: a project restores the same into any instance.
     SlotTree::applyFilterSentinelMigration (tree);
     juce::MemoryBlock clean;
-    if (SlotTree::stateToBinary (SlotTree::reducedSlot (tree, valueTreeState), clean))
+    if (SlotTree::stateToBinary (SlotTree::reducedSlot (tree, valueTreeState, ParameterRows::Unnamed::takesItsDefault), clean))
         blob.swapWith (clean);
 }

@@ -2,7 +2,12 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace SafeXml
 {
@@ -17,10 +22,37 @@ namespace SafeXml
         // name ends; every element is closed in order, so the reader recurses
         // no deeper than the count here. Whatever falls outside the subset is
         // refused instead of guessing how the reader recovers from it.
+        // An attribute value whose references would each cost the framework's
+        // reader a copy of the value read so far (it appends them one at a
+        // time) is handed over empty and set afterwards; below this many
+        // bytes copied, a value is cheaper to hand over as it is.
+        constexpr juce::uint64 largestReferenceCost = 1 << 16;
+
+        // The document as the framework's reader is given it: every start
+        // tag written again with its attribute values decoded, so that the
+        // reader meets a reference only for '&' and the quote; the names it
+        // will look up; and the values it is not given.
+        struct Rewrite
+        {
+            std::string text;
+            std::vector<std::string_view> names;
+
+            struct Value
+            {
+                size_t element;      // in document order, from 0
+                int index;           // of the attribute in the element as read
+                std::string_view name;
+                std::string value;   // UTF-8
+            };
+            std::vector<Value> lateValues;
+            size_t elements = 0;
+        };
+
         class StrictReader
         {
         public:
-            StrictReader (const char* text, size_t size) : p (text), end (text + size)
+            StrictReader (const char* text, size_t size, Rewrite* rewriteInto = nullptr)
+                : p (text), end (text + size), copiedUpTo (text), rewrite (rewriteInto)
             {
                 // The reader stops at the first zero byte; so does this.
                 if (const auto* zero = static_cast<const char*> (std::memchr (text, 0, size)))
@@ -34,10 +66,20 @@ namespace SafeXml
                 if (! (at ('<') && isNameStart (peek (1))))
                     return false;   // no document element, or a document type
                 ++p;
-                return element() && miscellany() && p == end;
+                if (! (element() && miscellany() && p == end))
+                    return false;
+                if (rewrite != nullptr)
+                    rewrite->text.append (copiedUpTo, end);
+                return true;
             }
 
         private:
+            struct OpenTag
+            {
+                const char* start = nullptr;
+                size_t length = 0;
+            };
+
             static bool isBlank (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
             static bool isNameStart (char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
             static bool isNameChar (char c) { return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
@@ -192,9 +234,11 @@ namespace SafeXml
             {
                 if (depth == maxNestingDepth)
                     return false;
+                const auto* tagStart = p - 1;
                 auto& tag = openTags[(size_t) depth++];
                 if (! name (tag.start, tag.length))
                     return false;
+                attributes.clear();
 
                 for (;;)
                 {
@@ -204,11 +248,13 @@ namespace SafeXml
                     {
                         p += 2;
                         --depth;
+                        rewriteStartTag (tagStart, tag, true);
                         return true;
                     }
                     if (at ('>'))
                     {
                         ++p;
+                        rewriteStartTag (tagStart, tag, false);
                         return content();
                     }
 
@@ -221,9 +267,171 @@ namespace SafeXml
                         return false;
                     ++p;
                     skipBlanks();
-                    if (! (at ('"') || at ('\'')) || ! attributeValue())
+                    if (! (at ('"') || at ('\'')))
                         return false;
+                    const auto* valueStart = p + 1;
+                    if (! attributeValue())
+                        return false;
+                    if (rewrite != nullptr)
+                        attributes.push_back ({ { attribute, length }, { valueStart, (size_t) (p - 1 - valueStart) }, valueStart[-1] });
                 }
+            }
+
+            // The character a validated reference stands for, appended as UTF-8.
+            static void appendReference (std::string_view& raw, std::string& out)
+            {
+                raw.remove_prefix (1);
+                for (auto [entity, character] : { std::pair { "amp;", '&' }, { "lt;", '<' }, { "gt;", '>' }, { "quot;", '"' }, { "apos;", '\'' } })
+                {
+                    if (raw.substr (0, std::strlen (entity)) == entity)
+                    {
+                        raw.remove_prefix (std::strlen (entity));
+                        out.push_back (character);
+                        return;
+                    }
+                }
+                raw.remove_prefix (1);   // '#'
+                const bool hex = raw.front() == 'x';
+                if (hex)
+                    raw.remove_prefix (1);
+                juce::uint32 value = 0;
+                for (; raw.front() != ';'; raw.remove_prefix (1))
+                    value = value * (hex ? 16u : 10u) + (juce::uint32) juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) raw.front());
+                raw.remove_prefix (1);
+
+                char bytes[4];
+                const auto count = juce::CharPointer_UTF8::getBytesRequiredFor ((juce::juce_wchar) value);
+                juce::CharPointer_UTF8 (bytes).write ((juce::juce_wchar) value);
+                out.append (bytes, count);
+            }
+
+            static std::string decoded (std::string_view raw)
+            {
+                std::string out;
+                out.reserve (raw.size());
+                while (! raw.empty())
+                {
+                    if (raw.front() == '&')
+                    {
+                        appendReference (raw, out);
+                        continue;
+                    }
+                    const auto run = std::min (raw.find ('&'), raw.size());
+                    out.append (raw.data(), run);
+                    raw.remove_prefix (run);
+                }
+                return out;
+            }
+
+            // The start tag as the framework's reader gets it. Each value is
+            // decoded and written with references only where the reader needs
+            // one ('&' and the quote, the rarer of the two quotes chosen);
+            // a value that would still cost the reader too much is written
+            // empty and set once the reader is done. Such values go first in
+            // their element, so that setting them costs no walk along its
+            // attributes; an attribute repeating an earlier name (which no
+            // lookup ever finds) is left out of such an element, and one the
+            // framework's value trees read under the same name ("base64:"
+            // and the name) goes first with it, in its order.
+            void rewriteStartTag (const char* tagStart, const OpenTag& tag, bool empty)
+            {
+                if (rewrite == nullptr)
+                    return;
+                auto& out = rewrite->text;
+                out.append (copiedUpTo, tagStart);
+                copiedUpTo = p;
+                const auto element = rewrite->elements++;
+                rewrite->names.emplace_back (tag.start, tag.length);
+
+                // The value decoded, or (asWritten) as it was written.
+                struct Written { std::string_view name; std::string value; std::string_view asWritten; char quote; bool late; };
+                std::vector<Written> written;
+                written.reserve (attributes.size());
+                bool anyLate = false;
+                for (const auto& a : attributes)
+                {
+                    rewrite->names.push_back (a.name);
+                    if (a.name.substr (0, 7) == "base64:" && a.name.size() > 7)
+                        rewrite->names.push_back (a.name.substr (7));
+
+                    // Without a reference the value goes over as written.
+                    if (a.value.find ('&') == std::string_view::npos)
+                    {
+                        written.push_back ({ a.name, {}, a.value, a.quote, false });
+                        continue;
+                    }
+
+                    auto value = decoded (a.value);
+                    const auto amps = (juce::uint64) std::count (value.begin(), value.end(), '&');
+                    const auto doubles = (juce::uint64) std::count (value.begin(), value.end(), '"');
+                    const auto singles = (juce::uint64) std::count (value.begin(), value.end(), '\'');
+                    const auto quote = doubles <= singles ? '"' : '\'';
+                    const auto references = amps + std::min (doubles, singles);
+                    const auto late = references * (juce::uint64) (value.size() + 1) > largestReferenceCost;
+                    anyLate = anyLate || late;
+                    written.push_back ({ a.name, std::move (value), {}, quote, late });
+                }
+
+                std::vector<const Written*> order;
+                order.reserve (written.size());
+                if (anyLate)
+                {
+                    const auto key = [] (std::string_view name) { return name.substr (0, 7) == "base64:" ? name.substr (7) : name; };
+                    std::unordered_set<std::string_view> seen, lateKeys;
+                    std::vector<const Written*> kept;
+                    for (const auto& w : written)
+                        if (seen.insert (w.name).second)
+                            kept.push_back (&w);
+                    for (const auto* w : kept)
+                        if (w->late)
+                            lateKeys.insert (key (w->name));
+                    for (const auto* w : kept)
+                        if (lateKeys.count (key (w->name)) > 0)
+                            order.push_back (w);
+                    for (const auto* w : kept)
+                        if (lateKeys.count (key (w->name)) == 0)
+                            order.push_back (w);
+                }
+                else
+                {
+                    for (const auto& w : written)
+                        order.push_back (&w);
+                }
+
+                out.push_back ('<');
+                out.append (tag.start, tag.length);
+                for (size_t i = 0; i < order.size(); ++i)
+                {
+                    const auto& w = *order[i];
+                    out.push_back (' ');
+                    out.append (w.name);
+                    out.push_back ('=');
+                    out.push_back (w.quote);
+                    if (w.late)
+                    {
+                        rewrite->lateValues.push_back ({ element, (int) i, w.name, w.value });
+                    }
+                    else if (w.value.empty())
+                    {
+                        out.append (w.asWritten);
+                    }
+                    else
+                    {
+                        const char specials[] = { '&', w.quote, 0 };
+                        for (std::string_view rest (w.value); ! rest.empty();)
+                        {
+                            const auto run = std::min (rest.find_first_of (specials), rest.size());
+                            out.append (rest.data(), run);
+                            rest.remove_prefix (run);
+                            if (rest.empty())
+                                break;
+                            out.append (rest.front() == '&' ? "&amp;" : (w.quote == '"' ? "&quot;" : "&apos;"));
+                            rest.remove_prefix (1);
+                        }
+                    }
+                    out.push_back (w.quote);
+                }
+                out.append (empty ? "/>" : ">");
             }
 
             // After an element's start tag, up to and with its end tag.
@@ -286,17 +494,88 @@ namespace SafeXml
                 return true;
             }
 
-            struct OpenTag
-            {
-                const char* start = nullptr;
-                size_t length = 0;
-            };
-
             const char* p;
             const char* end;
+            const char* copiedUpTo;
+            Rewrite* rewrite;
             int depth = 0;
             OpenTag openTags[maxNestingDepth];
+
+            struct Attribute
+            {
+                std::string_view name, value;   // the value as written, between its quotes
+                char quote;
+            };
+            std::vector<Attribute> attributes;   // of the start tag being read
         };
+
+        // The framework keeps every element and attribute name in one sorted
+        // table for the whole process, and inserts a name it has not seen
+        // where it sorts, moving every name after it: thousands of new names
+        // in falling order cost the square of their count. Entered here in
+        // rising order first, each goes in after the ones before it and the
+        // reader finds them all. Names left behind by earlier documents are
+        // cleared out first, so that they cannot lie in the way.
+        std::vector<juce::String> enterNames (std::vector<std::string_view>& names)
+        {
+            std::sort (names.begin(), names.end());
+            names.erase (std::unique (names.begin(), names.end()), names.end());
+
+            constexpr size_t fewNames = 256;
+            auto& pool = juce::StringPool::getGlobalPool();
+            if (names.size() > fewNames)
+                pool.garbageCollect();
+
+            std::vector<juce::String> held;
+            held.reserve (names.size());
+            for (const auto& name : names)
+                held.push_back (pool.getPooledString (juce::String::CharPointerType (name.data()),
+                                                      juce::String::CharPointerType (name.data() + name.size())));
+            return held;
+        }
+
+        // Sets the values the reader was given empty, walking the elements
+        // in document order.
+        void setLateValues (juce::XmlElement& root, const std::vector<Rewrite::Value>& values)
+        {
+            size_t next = 0, ordinal = 0;
+            std::vector<juce::XmlElement*> pending { &root };
+            while (! pending.empty() && next < values.size())
+            {
+                auto* element = pending.back();
+                pending.pop_back();
+                for (; next < values.size() && values[next].element == ordinal; ++next)
+                {
+                    const auto& v = values[next];
+                    // The framework hands attribute values out only as const
+                    // references to its own, non-const strings.
+                    if (element->getAttributeName (v.index) == juce::String (v.name.data(), v.name.size()))
+                        const_cast<juce::String&> (element->getAttributeValue (v.index)) = juce::String::fromUTF8 (v.value.data(), (int) v.value.size());
+                }
+                ++ordinal;
+
+                const auto firstChild = pending.size();
+                for (auto* child = element->getFirstChildElement(); child != nullptr; child = child->getNextElement())
+                    if (! child->isTextElement())
+                        pending.push_back (child);
+                std::reverse (pending.begin() + (std::ptrdiff_t) firstChild, pending.end());
+            }
+        }
+
+        // Reads an accepted document in time linear in its size.
+        std::unique_ptr<juce::XmlElement> read (const char* text, size_t size)
+        {
+            Rewrite rewrite;
+            rewrite.text.reserve (size);
+            if (text == nullptr || ! StrictReader (text, size, &rewrite).document())
+                return {};
+
+            const auto names = enterNames (rewrite.names);
+            auto xml = juce::parseXML (juce::String::fromUTF8 (rewrite.text.data(), (int) rewrite.text.size()));
+            if (xml != nullptr && ! rewrite.lateValues.empty())
+                setLateValues (*xml, rewrite.lateValues);
+            return xml;
+        }
     }
 
     bool isAcceptedXml (const char* text, size_t size)
@@ -351,10 +630,10 @@ namespace SafeXml
 
         const auto textBytes = (size_t) juce::jmin (sizeInBytes - 8, stringLength);
         const auto* text = static_cast<const char*> (juce::addBytesToPointer (data, 8));
-        if (! isValidUtf8 (text, textBytes) || ! isAcceptedXml (text, textBytes))
+        if (! isValidUtf8 (text, textBytes))
             return {};
 
-        return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+        return read (text, textBytes);
     }
 
     std::unique_ptr<juce::XmlElement> fromFile (const juce::File& file, juce::int64 maxBytes)
@@ -376,8 +655,6 @@ namespace SafeXml
             return {};
 
         const auto text = juce::String::createStringFromData (bytes.getData(), (int) size);
-        if (! isAcceptedXml (text.toRawUTF8(), text.getNumBytesAsUTF8()))
-            return {};
-        return juce::parseXML (text);
+        return read (text.toRawUTF8(), text.getNumBytesAsUTF8());
     }
 }

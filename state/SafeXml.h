@@ -5,6 +5,10 @@
 // XML from bytes the plug-in does not control (host state, preset files).
 // JUCE's string classes assume well-formed UTF-8 and read past the end of
 // malformed text, so every byte sequence is checked before it becomes text.
+// Reading costs time in proportion to the size of the text, whatever it
+// holds: the framework's reader would spend the square of their count on
+// character references in one attribute value and on names it has not seen
+// before, so it is handed the text in a form that spares it both.
 namespace SafeXml
 {
     // Deeper than any state or preset this plug-in writes or reads (they nest

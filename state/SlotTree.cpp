@@ -32,9 +32,10 @@ namespace SlotTree
         removeParam (tree, ParamIds::bypassOn);
     }
 
-    juce::ValueTree reducedSlot (const juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& parameters)
+    juce::ValueTree reducedSlot (const juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& parameters,
+                                 ParameterRows::Unnamed unnamed)
     {
-        auto reduced = ParameterRows (tree, parameters).reduced (ParameterRows::Unnamed::keepsItsValue);
+        auto reduced = ParameterRows (tree, parameters).reduced (unnamed);
         stripSlotProperties (reduced);
         return reduced;
     }

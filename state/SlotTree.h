@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/ParameterRows.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -17,8 +19,9 @@ namespace SlotTree
 
     // The settings a slot keeps of a tree, read as every parameter tree is
     // (ParameterRows): one number per parameter but bypass, a parameter the
-    // tree gives no value at its live value, and nothing else.
-    juce::ValueTree reducedSlot (const juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& parameters);
+    // tree gives no value at its live value (or its default), and nothing else.
+    juce::ValueTree reducedSlot (const juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& parameters,
+                                 ParameterRows::Unnamed unnamed = ParameterRows::Unnamed::keepsItsValue);
 
     // Binary XML of the tree; false (and an empty blob) when no XML results.
     bool stateToBinary (const juce::ValueTree& tree, juce::MemoryBlock& blob);

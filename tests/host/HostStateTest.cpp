@@ -321,3 +321,70 @@ namespace
         }
     }
 }
+
+namespace
+{
+    juce::String withoutRow (const juce::String& base64, const juce::String& id)
+    {
+        juce::MemoryBlock blob;
+        blob.fromBase64Encoding (base64);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+        if (xml == nullptr)
+            return {};
+        for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+            if (param->getStringAttribute ("id") == id)
+            {
+                xml->removeChildElement (param, true);
+                break;
+            }
+        juce::MemoryBlock edited;
+        juce::AudioProcessor::copyXmlToBinary (*xml, edited);
+        return edited.toBase64Encoding();
+    }
+
+    // A project whose slots give some parameter no value restores the same
+    // into every instance, whatever each held before: the same live values,
+    // and the same slots when it is saved again.
+    TEST (HostState, ARestoreDependsOnTheRestoredStateAlone)
+    {
+        auto source = preparedInstance();
+        ASSERT_NE (source, nullptr);
+        source->getParameters()[inputGain]->setValueNotifyingHost (0.7f);
+        auto project = QorHost::pluginStateXml (*source);
+        ASSERT_NE (project, nullptr);
+        for (auto [tag, id] : { std::pair { "STATE_A", "tubeMix" }, { "STATE_B", "tapeMix" } })
+        {
+            auto* slot = project->getChildByName (tag);
+            const auto edited = withoutRow (slot->getAllSubText(), id);
+            ASSERT_TRUE (edited.isNotEmpty());
+            slot->deleteAllTextElements();
+            slot->addTextElement (edited);
+        }
+
+        struct Restored { std::vector<float> live; juce::String slots[2]; };
+        std::vector<Restored> results;
+        for (float before : { 0.0f, 0.8f })
+        {
+            auto plugin = preparedInstance();
+            ASSERT_NE (plugin, nullptr);
+            for (auto index : { tubeMix, tapeMix, toneTilt })
+                plugin->getParameters()[index]->setValueNotifyingHost (before);
+            QorHost::restorePluginStateXml (*plugin, *project);
+
+            Restored r;
+            for (auto* p : plugin->getParameters())
+                r.live.push_back (p->getValue());
+            const auto saved = QorHost::pluginStateXml (*plugin);
+            ASSERT_NE (saved, nullptr);
+            r.slots[0] = saved->getChildElementAllSubText ("STATE_A", {});
+            r.slots[1] = saved->getChildElementAllSubText ("STATE_B", {});
+            results.push_back (r);
+        }
+
+        ASSERT_EQ (results.size(), 2u);
+        for (size_t i = 0; i < results[0].live.size(); ++i)
+            EXPECT_NEAR (results[0].live[i], results[1].live[i], 1.0e-6f) << "parameter " << i;
+        EXPECT_EQ (results[0].slots[0], results[1].slots[0]) << "slot A";
+        EXPECT_EQ (results[0].slots[1], results[1].slots[1]) << "slot B";
+    }
+}

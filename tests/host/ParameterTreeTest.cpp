@@ -124,7 +124,7 @@ namespace
                         SCOPED_TRACE (juce::String (name (path)) + ", " + name (shape) + ", " + p.id + "=\"" + text (p, value) + "\"");
 
                         const auto slot = craftedSlot (shape, p, text (p, value));
-                        const auto expected = plainSlot (p.id, expectedValue (shape, p, value));
+                        const auto expected = plainSlot (p.id, expectedValue (shape, p, value, Unnamed::takesItsDefault));
                         QorHost::restorePluginStateXml (*reference, hostState (expected, expected, true));
                         const auto expectedValues = ownValues (*reference);
 
@@ -185,15 +185,15 @@ namespace
 
     // A slot of 34,000 rows with distinct ids that name no parameter and
     // values that are no number, just under the slot size limit, costs a
-    // restore what the same rows under another tag cost.
+    // restore what the same rows under another tag cost, and gives every
+    // parameter the value a fresh instance has.
     TEST (HostParameterTrees, ThousandsOfUnusableRowsRestoreInLinearTime)
     {
         auto plugin = preparedInstance();
-        auto reference = preparedInstance();
-        ASSERT_TRUE (plugin != nullptr && reference != nullptr);
+        auto fresh = preparedInstance();
+        ASSERT_TRUE (plugin != nullptr && fresh != nullptr);
         const auto plain = plainSlot();
-        QorHost::restorePluginStateXml (*reference, hostState (plain, plain, true));
-        const auto plainValues = ownValues (*reference);
+        const auto freshValues = ownValues (*fresh);
 
         const auto rows = [] (const char* tag)
         {
@@ -221,7 +221,7 @@ namespace
                                                                        : hostState (plain, craftedRows, false), 2);
             EXPECT_LT (craftedMs, 3.0 * ordinaryMs + 20.0) << (aActive ? "A" : "B") << " active: " << craftedMs
                                                            << " ms against " << ordinaryMs << " ms";
-            expectSame (ownValues (*plugin), plainValues, "after the rows");
+            expectSame (ownValues (*plugin), freshValues, "after the rows");
         }
     }
 

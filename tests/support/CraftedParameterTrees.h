@@ -12,13 +12,13 @@
 namespace CraftedTrees
 {
     // The ten parameters a slot carries: a value other than the default for
-    // each, and another number.
-    struct SlotParameter { const char* id; const char* base; const char* number; };
+    // each, another number, and the default.
+    struct SlotParameter { const char* id; const char* base; const char* number; const char* byDefault; };
     inline constexpr SlotParameter slotParameters[] = {
-        { "inputGain", "-6.0", "4.0" }, { "outputGain", "3.0", "-2.0" }, { "trafoOn", "0.0", "1.0" },
-        { "outLowCutFreq", "80.0", "120.0" }, { "outHighCutFreq", "12000.0", "8000.0" },
-        { "globalMix", "70.0", "40.0" }, { "clipMode", "2.0", "0.0" }, { "toneTilt", "65.0", "30.0" },
-        { "tubeMix", "20.0", "50.0" }, { "tapeMix", "30.0", "60.0" },
+        { "inputGain", "-6.0", "4.0", "0.0" }, { "outputGain", "3.0", "-2.0", "0.0" }, { "trafoOn", "0.0", "1.0", "1.0" },
+        { "outLowCutFreq", "80.0", "120.0", "0.0" }, { "outHighCutFreq", "12000.0", "8000.0", "20001.0" },
+        { "globalMix", "70.0", "40.0", "100.0" }, { "clipMode", "2.0", "0.0", "1.0" }, { "toneTilt", "65.0", "30.0", "50.0" },
+        { "tubeMix", "20.0", "50.0", "0.0" }, { "tapeMix", "30.0", "60.0", "0.0" },
     };
 
     enum class Shape { foreignTag, nested, duplicateBefore, duplicateAfter, onlyRow };
@@ -107,11 +107,18 @@ namespace CraftedTrees
 
     // The one rule: only "PARAM" rows directly below the root count, the last
     // one that gives a number wins, and a parameter without one keeps the
-    // value it has (the tests start every case from the base values).
-    inline juce::String expectedValue (Shape shape, const SlotParameter& p, const char* value)
+    // value it has (the tests start every case from the base values); in a
+    // host restore it takes its default instead, so that a restore depends on
+    // the restored state alone.
+    enum class Unnamed { keepsItsValue, takesItsDefault };
+
+    inline juce::String expectedValue (Shape shape, const SlotParameter& p, const char* value,
+                                       Unnamed unnamed = Unnamed::keepsItsValue)
     {
         if (value == nullptr && (shape == Shape::duplicateAfter || shape == Shape::onlyRow))
             return p.number;
+        if (value != nullptr && shape == Shape::onlyRow && unnamed == Unnamed::takesItsDefault)
+            return p.byDefault;
         return p.base;
     }
 

@@ -2,6 +2,7 @@
 
 #include "engine/MorrowvaleQORAudioProcessor.h"
 #include "state/CompiledResources.h"
+#include "state/ParameterRows.h"
 #include "tests/support/PresetTestSupport.h"
 #include "tests/support/ProcessorTestUtils.h"
 
@@ -236,6 +237,36 @@ namespace
                 freshManager.loadPresetFile (juce::File (path));
                 EXPECT_EQ (TestUtils::snapshot (fresh), live);
             }
+        }
+    }
+}
+
+namespace
+{
+    // A preset that names no parameter but carries a sentinel version text
+    // of 1.5 MB (of characters the writer escapes, as a slot grows past its
+    // limit with them): the live state takes the number the text stands
+    // for, so a project saved afterwards stays small and reopens with the
+    // values it played.
+    TEST_F (PresetLoading, AVersionTextIsTakenAsItsNumber)
+    {
+        for (const auto& version : { juce::String::repeatedString (">", 1500000), "2" + juce::String::repeatedString ("&#10;", 300000) })
+        {
+            SCOPED_TRACE (version.substring (0, 12));
+            ASSERT_TRUE (manager->loadPresetFile (write ("User/Long Version.kel", "<QORParamsV3_RESET filterOffSentinelsVersion=\"" + version + "\">"
+                                                                                 "<PARAM id=\"nothing\" value=\"1\"/></QORParamsV3_RESET>")));
+            const auto& state = processor.valueTreeState.state;
+            EXPECT_TRUE (state[ParameterRows::sentinelsVersion].isInt());
+            EXPECT_EQ ((int) state[ParameterRows::sentinelsVersion], version.startsWith ("2") ? 2 : 0);
+
+            setReal (processor, "tubeMix", 40.0f);
+            juce::MemoryBlock project;
+            processor.getStateInformation (project);
+            EXPECT_LT (project.getSize(), 8192u);
+
+            MorrowvaleQORAudioProcessor reopened;
+            reopened.setStateInformation (project.getData(), (int) project.getSize());
+            EXPECT_FLOAT_EQ (real (reopened, "tubeMix"), 40.0f);
         }
     }
 }

@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+#include <limits>
 #include <string>
 
 namespace
@@ -200,5 +202,150 @@ namespace
         juce::TemporaryFile file;
         ASSERT_TRUE (file.getFile().replaceWithText (deep));
         EXPECT_EQ (SafeXml::fromFile (file.getFile()), nullptr);
+    }
+}
+
+namespace
+{
+    juce::MemoryBlock binaryOf (const std::string& text)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.size() + 1);
+        out.write (text.data(), text.size());
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    }
+
+    // Every name and value a lookup finds in `read` is what the framework's
+    // own reader finds in `expected`, element by element, and in the value
+    // trees made of them.
+    void expectSameLookups (const juce::XmlElement& expected, const juce::XmlElement& read)
+    {
+        ASSERT_EQ (expected.getTagName(), read.getTagName());
+        for (int i = 0; i < expected.getNumAttributes(); ++i)
+        {
+            const auto& name = expected.getAttributeName (i);
+            EXPECT_EQ (read.getStringAttribute (name), expected.getStringAttribute (name)) << name;
+        }
+        EXPECT_EQ (read.getAllSubText(), expected.getAllSubText());
+        ASSERT_EQ (read.getNumChildElements(), expected.getNumChildElements());
+        for (auto *e = expected.getFirstChildElement(), *r = read.getFirstChildElement(); e != nullptr; e = e->getNextElement(), r = r->getNextElement())
+        {
+            if (e->isTextElement())
+                EXPECT_EQ (r->getText(), e->getText());
+            else
+                expectSameLookups (*e, *r);
+        }
+    }
+
+    void expectSameTrees (const juce::ValueTree& expected, const juce::ValueTree& read)
+    {
+        ASSERT_EQ (expected.getType(), read.getType());
+        for (int i = 0; i < expected.getNumProperties(); ++i)
+        {
+            const auto name = expected.getPropertyName (i);
+            EXPECT_TRUE (read[name].equalsWithSameType (expected[name])) << name.toString();
+        }
+        ASSERT_EQ (read.getNumChildren(), expected.getNumChildren());
+        for (int i = 0; i < expected.getNumChildren(); ++i)
+            expectSameTrees (expected.getChild (i), read.getChild (i));
+    }
+
+    // Values of many references, quotes of both kinds, repeated names and a
+    // name the value trees read twice ("base64:"): read as the framework's
+    // reader reads them, however they are handed to it.
+    TEST (SafeXml, ValuesOfManyReferencesReadAsTheFrameworkReadsThem)
+    {
+        const auto many = [] (const char* unit) { return repeated (unit, 6000); };
+        const std::string documents[] = {
+            "<r a=\"" + many ("&amp;") + "\" b=\"plain\"/>",
+            "<r b=\"plain\" a=\"x" + many ("&#233;&amp;") + "\"><c d='" + many ("&quot;&apos;\"") + "'/>" + many ("&lt;") + "</r>",
+            "<r a=\"first\" a=\"" + many ("&amp;") + "\" b=\"" + many ("&amp;") + "\" b=\"second\"/>",
+            "<r base64:a=\"QUJD\" a=\"" + many ("&amp;&#13;&#10;") + "\" z=\"1\"/>",
+            "<r a=\"" + many ("&amp;") + "\" base64:a=\"QUJD\"><s " + many ("") + "v=\"" + many ("&#x1F39B;&amp;") + "\"/></r>",
+            "<?xml version=\"1.0\"?>\n<!-- note --><r x=\"&#10;\r\n\t&amp;\"><a/>text<![CDATA[<&>]]><b y='" + many ("\"&quot;&amp;") + "'/></r>",
+        };
+
+        for (const auto& text : documents)
+        {
+            SCOPED_TRACE (text.substr (0, 60));
+            juce::XmlDocument document (juce::String::fromUTF8 (text.data(), (int) text.size()));
+            const auto expected = document.getDocumentElement();
+            ASSERT_NE (expected, nullptr) << document.getLastParseError();
+            const auto binary = binaryOf (text);
+            const auto read = SafeXml::fromBinary (binary.getData(), (int) binary.getSize());
+            ASSERT_NE (read, nullptr);
+            expectSameLookups (*expected, *read);
+            expectSameTrees (juce::ValueTree::fromXml (*expected), juce::ValueTree::fromXml (*read));
+        }
+    }
+
+    // Documents as large as a preset may be (4 MiB), in shapes that once cost
+    // the square of their size: references in an attribute or in text, and
+    // tens of thousands of distinct names. Each is read, and made a value
+    // tree, in a time of the order of a plain document of the same size.
+    TEST (SafeXml, ReadingIsLinearInTheDocumentsSize)
+    {
+        constexpr size_t size = (4 << 20) - 256;
+        const auto filled = [] (const std::string& head, const std::string& unit, const std::string& tail)
+        {
+            std::string text = head;
+            while (text.size() + unit.size() + tail.size() <= size)
+                text += unit;
+            return text + tail;
+        };
+        // Names in falling order, all different (starting with `letter`, so
+        // that every run brings names not seen before) or all the same.
+        const auto names = [] (bool elements, bool distinct, char letter)
+        {
+            std::string text = elements ? "<r>" : "<r";
+            for (int i = 300000; text.size() + 24 < size; --i)
+            {
+                const auto name = letter + std::to_string (distinct ? i + 1000000 : 1000000);
+                text += elements ? "<" + name + "/>" : " " + name + "=\"\"";
+            }
+            return text + (elements ? "</r>" : "/>");
+        };
+
+        // Each with an ordinary document of its size and kind.
+        const auto plain = filled ("<r a=\"", "x", "\"/>");
+        const auto fixed = [] (const std::string& text) { return [text] (int) { return text; }; };
+        struct Shape { const char* name; std::function<std::string (int run)> text; std::string ordinary; };
+        const Shape shapes[] = {
+            { "attribute of &#233;", fixed (filled ("<r a=\"", "&#233;", "\"/>")), plain },
+            { "attribute of &amp;", fixed (filled ("<r a=\"", "&amp;", "\"/>")), plain },
+            { "attribute of text and &amp;", fixed (filled ("<r a=\"", "abcdefgh&amp;", "\"/>")), plain },
+            { "attribute of both quotes", fixed (filled ("<r a=\"", "&quot;&apos;", "\"/>")), plain },
+            { "text of &#233;", fixed (filled ("<r>", "&#233;", "</r>")), plain },
+            { "distinct attribute names", [&] (int run) { return names (false, true, (char) ('p' + run)); }, names (false, false, 'o') },
+            { "distinct element tags", [&] (int run) { return names (true, true, (char) ('s' + run)); }, names (true, false, 'o') },
+        };
+
+        // The quickest of three readings, as a preset load makes them.
+        const auto quickestMs = [] (const std::function<std::string (int run)>& text)
+        {
+            auto quickest = std::numeric_limits<double>::max();
+            for (int run = 0; run < 3; ++run)
+            {
+                juce::TemporaryFile file (".kel");
+                const auto bytes = text (run);
+                file.getFile().replaceWithData (bytes.data(), bytes.size());
+                const auto start = juce::Time::getMillisecondCounterHiRes();
+                const auto xml = SafeXml::fromFile (file.getFile());
+                const auto tree = xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+                quickest = std::min (quickest, juce::Time::getMillisecondCounterHiRes() - start);
+                EXPECT_TRUE (tree.isValid());
+            }
+            return quickest;
+        };
+
+        for (const auto& shape : shapes)
+        {
+            ASSERT_LE (shape.text (0).size(), size) << shape.name;
+            const auto ordinaryMs = quickestMs ([&shape] (int) { return shape.ordinary; });
+            const auto ms = quickestMs (shape.text);
+            EXPECT_LT (ms, 4.0 * ordinaryMs + 100.0) << shape.name << ": " << ms << " ms against " << ordinaryMs << " ms";
+        }
     }
 }

@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include "tests/host/HostFixture.h"
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+// Slots as large as a project may carry them (just under the 1 MiB a slot
+// may hold), in shapes the plug-in's own writer never makes: a long sentinel
+// version text of characters the writer escapes, character references in
+// attributes and in text, and thousands of distinct names. Each restores to
+// the values it holds, in a time of the order of an ordinary slot of the
+// same size; the project saved from it stays within the limits and reopens
+// in a fresh instance with the same values, from either slot.
+namespace
+{
+    constexpr size_t slotLimit = 1 << 20;
+    constexpr int inputGainIndex = 1, tubeMixIndex = 9;   // host order
+
+    // The slot as text: every parameter but bypass, Input at +9.6 dB and TUBE
+    // at 33, the root's version text, further root attributes and content.
+    juce::String slotText (const juce::String& version, const juce::String& attributes = {},
+                           const juce::String& content = {}, const juce::String& tubeValue = "33.0")
+    {
+        return "<QORParamsV3_RESET filterOffSentinelsVersion=\"" + version + "\"" + attributes + ">"
+               "<PARAM id=\"clipMode\" value=\"1.0\"/><PARAM id=\"globalMix\" value=\"100.0\"/>"
+               "<PARAM id=\"inputGain\" value=\"9.6\"/><PARAM id=\"outHighCutFreq\" value=\"20001.0\"/>"
+               "<PARAM id=\"outLowCutFreq\" value=\"0.0\"/><PARAM id=\"outputGain\" value=\"0.0\"/>"
+               "<PARAM id=\"tapeMix\" value=\"0.0\"/><PARAM id=\"toneTilt\" value=\"50.0\"/>"
+               "<PARAM id=\"trafoOn\" value=\"1.0\"/><PARAM id=\"tubeMix\" value=\"" + tubeValue + "\"/>"
+               + content + "</QORParamsV3_RESET>";
+    }
+
+    // Bytes of the text as a slot blob.
+    size_t blobBytes (const juce::String& text) { return text.getNumBytesAsUTF8() + 9; }
+
+    // Fills the text's room up to just under the slot limit with `unit`.
+    juce::String upToTheLimit (const juce::String& unit, size_t taken)
+    {
+        const auto room = slotLimit - 64 - taken;
+        return juce::String::repeatedString (unit, (int) (room / unit.getNumBytesAsUTF8()));
+    }
+
+    // Attribute names (or element tags) in falling order, each different
+    // (starting with `letter`, so that every run brings names the plug-in
+    // has not seen) or all the same.
+    juce::String names (bool asElements, size_t taken, char letter, bool distinct)
+    {
+        juce::MemoryOutputStream out;
+        const auto count = (int) ((slotLimit - 64 - taken) / (asElements ? 11 : 12));
+        for (int i = count; i > 0; --i)
+        {
+            const auto name = juce::String::charToString ((juce::juce_wchar) letter) + juce::String (distinct ? i : 1).paddedLeft ('0', 7);
+            out << (asElements ? "<" + name + "/>" : " " + name + "=\"\"");
+        }
+        return out.toString();
+    }
+
+    // A slot in one of the shapes, and an ordinary slot of the same size
+    // and kind: plain text in an attribute nothing reads, or the same
+    // number of names, all alike. Each run may bring new names.
+    struct Shape
+    {
+        const char* name;
+        std::function<juce::String (int run)> text;
+        std::function<juce::String (size_t bytes)> ordinary;
+    };
+
+    // The same values, with plain text in an attribute nothing reads.
+    juce::String plainOfSize (size_t bytes)
+    {
+        const auto base = blobBytes (slotText ("1", " note=\"\""));
+        return slotText ("1", " note=\"" + juce::String::repeatedString ("x", (int) (bytes - base)) + "\"");
+    }
+
+    std::vector<Shape> limitSizedShapes()
+    {
+        const auto base = blobBytes (slotText ("1"));
+        const auto baseWith = [base] (const char* attribute) { return base + strlen (attribute) + 3; };
+        const auto fixed = [] (const juce::String& text) { return [text] (int) { return text; }; };
+        const auto plain = [] (size_t bytes) { return plainOfSize (bytes); };
+        const auto letter = [] (int run) { return (char) ('p' + run); };
+        return {
+            { "version of newlines", fixed (slotText (upToTheLimit ("\n", base))), plain },
+            { "version of '>'", fixed (slotText (upToTheLimit (">", base))), plain },
+            { "version of e-acute", fixed (slotText (upToTheLimit (juce::CharPointer_UTF8 ("\xc3\xa9"), base))), plain },
+            { "version of references", fixed (slotText (upToTheLimit ("&#10;", base))), plain },
+            { "attribute of &#233;", fixed (slotText ("1", " note=\"" + upToTheLimit ("&#233;", baseWith ("note")) + "\"")), plain },
+            { "attribute of &amp;", fixed (slotText ("1", " note=\"" + upToTheLimit ("&amp;", baseWith ("note")) + "\"")), plain },
+            { "attribute of text and &amp;", fixed (slotText ("1", " note=\"" + upToTheLimit ("abcdefgh&amp;", baseWith ("note")) + "\"")), plain },
+            { "text of &#233;", fixed (slotText ("1", {}, upToTheLimit ("&#233;", base))), plain },
+            { "row value of references", fixed (slotText ("1", {}, {}, "33.0" + upToTheLimit ("&#32;", base))), plain },
+            { "distinct attribute names", [=] (int run) { return slotText ("1", names (false, base, letter (run), true)); },
+                                          [=] (size_t) { return slotText ("1", names (false, base, 'o', false)); } },
+            { "distinct element tags", [=] (int run) { return slotText ("1", {}, names (true, base, letter (run), true)); },
+                                       [=] (size_t) { return slotText ("1", {}, names (true, base, 'o', false)); } },
+        };
+    }
+
+    juce::String blobText (const juce::String& slot) { return QorHost::binaryXml (slot).toBase64Encoding(); }
+
+    juce::XmlElement hostState (const juce::String& a, const juce::String& b, bool aActive)
+    {
+        juce::XmlElement state ("QORStateV3_RESET");
+        state.setAttribute ("isStateA", aActive ? "1" : "0");
+        state.createNewChildElement ("STATE_A")->addTextElement (a);
+        state.createNewChildElement ("STATE_B")->addTextElement (b);
+        return state;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> preparedInstance()
+    {
+        auto plugin = QorHost::load();
+        if (plugin != nullptr)
+            plugin->prepareToPlay (48000.0, 512);
+        return plugin;
+    }
+
+    std::vector<float> ownValues (juce::AudioPluginInstance& plugin)
+    {
+        std::vector<float> values;
+        for (auto* p : plugin.getParameters())
+            if (p != plugin.getBypassParameter())
+                values.push_back (p->getValue());
+        return values;
+    }
+
+    void expectSame (const std::vector<float>& a, const std::vector<float>& b, const juce::String& what)
+    {
+        ASSERT_EQ (a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i)
+            EXPECT_NEAR (a[i], b[i], 1.0e-6f) << what << ", parameter " << i;
+    }
+
+    // Decoded bytes of each slot of a saved state.
+    std::vector<size_t> savedSlotBytes (const juce::XmlElement& state)
+    {
+        std::vector<size_t> sizes;
+        for (auto* tag : { "STATE_A", "STATE_B" })
+        {
+            juce::MemoryBlock blob;
+            blob.fromBase64Encoding (state.getChildElementAllSubText (tag, {}));
+            sizes.push_back (blob.getSize());
+        }
+        return sizes;
+    }
+
+    TEST (LimitSizedSlots, RestoreQuicklySaveWithinTheLimitAndReopenTheSame)
+    {
+        auto plugin = preparedInstance();
+        ASSERT_NE (plugin, nullptr);
+        const auto other = blobText (slotText ("1", {}, {}, "70.0"));
+
+        // What the slot's values give when an ordinary slot holds them.
+        QorHost::restorePluginStateXml (*plugin, hostState (blobText (slotText ("1")), other, true));
+        const auto played = ownValues (*plugin);
+        ASSERT_NEAR (played[(size_t) tubeMixIndex], 0.33f, 1.0e-6f);
+        ASSERT_NEAR (played[(size_t) inputGainIndex], (9.6f + 24.0f) / 48.0f, 1.0e-6f);
+
+        for (const auto& shape : limitSizedShapes())
+        {
+            SCOPED_TRACE (shape.name);
+            const auto bytes = blobBytes (shape.text (0));
+            ASSERT_LE (bytes, slotLimit);
+            ASSERT_GT (bytes, slotLimit - 4096);
+            const auto ordinary = blobText (shape.ordinary (bytes));
+
+            // In A and active, and in B while A is active.
+            for (bool inA : { true, false })
+            {
+                SCOPED_TRACE (inA ? "in the active slot" : "in the inactive slot");
+                const auto state = [&] (const juce::String& slot) { return inA ? hostState (slot, other, true) : hostState (other, slot, true); };
+
+                // The quickest of three runs, each with the shape as it
+                // comes new to the plug-in.
+                const auto ordinaryMs = QorHost::quickestRestoreMs (*plugin, state (ordinary), 3);
+                auto craftedMs = std::numeric_limits<double>::max();
+                for (int run = 0; run < 3; ++run)
+                    craftedMs = std::min (craftedMs, QorHost::quickestRestoreMs (*plugin, state (blobText (shape.text (run + (inA ? 0 : 3)))), 1));
+                EXPECT_LT (craftedMs, 4.0 * ordinaryMs + 50.0) << craftedMs << " ms against " << ordinaryMs << " ms";
+                if (inA)
+                    expectSame (ownValues (*plugin), played, "restored");
+
+                auto saved = QorHost::pluginStateXml (*plugin);
+                ASSERT_NE (saved, nullptr);
+                for (auto slotBytes : savedSlotBytes (*saved))
+                    EXPECT_LE (slotBytes, slotLimit);
+
+                // Reopened with the crafted slot active.
+                saved->setAttribute ("isStateA", inA ? "1" : "0");
+                auto reopened = QorHost::load();
+                ASSERT_NE (reopened, nullptr);
+                QorHost::restorePluginStateXml (*reopened, *saved);
+                expectSame (ownValues (*reopened), played, "reopened");
+            }
+        }
+    }
+}
+
+namespace
+{
+    // A slot of another type never loads; one just under the limit, with a
+    // long type name, is kept as it came and saved within the limit.
+    TEST (LimitSizedSlots, ASlotOfAnotherTypeSavesWithinTheLimit)
+    {
+        auto plugin = preparedInstance();
+        ASSERT_NE (plugin, nullptr);
+        const auto type = "Q" + juce::String::repeatedString ("x", (int) slotLimit - 128);
+        const auto foreign = "<" + type + " filterOffSentinelsVersion=\"1\"/>";
+        ASSERT_LE (blobBytes (foreign), slotLimit);
+
+        QorHost::restorePluginStateXml (*plugin, hostState (blobText (slotText ("1")), blobText (foreign), true));
+        const auto saved = QorHost::pluginStateXml (*plugin);
+        ASSERT_NE (saved, nullptr);
+        for (auto bytes : savedSlotBytes (*saved))
+            EXPECT_LE (bytes, slotLimit);
+        EXPECT_NEAR (ownValues (*plugin)[(size_t) tubeMixIndex], 0.33f, 1.0e-6f);
+    }
+}
+
+namespace
+{
+    // A user preset just under the 4 MiB a preset may be, of character
+    // references, named by both slots of a project without a baseline: the
+    // restore reads it (to compare the slots with it) in a time of the
+    // order of a plain preset of the same size.
+    TEST (LimitSizedPresets, APresetNamedByARestoredSlotReadsQuickly)
+    {
+        auto plugin = preparedInstance();
+        ASSERT_NE (plugin, nullptr);
+        const auto userFolder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                                    .getChildFile ("Kelvane/Qor/Presets/User");
+        ASSERT_TRUE (userFolder.isDirectory());
+
+        const auto preset = [&] (const char* name, const juce::String& unit)
+        {
+            const auto head = slotText ("1", " note=\""), tail = juce::String ("\"");
+            const auto room = (4 << 20) - 256 - head.getNumBytesAsUTF8() - slotText ("1").getNumBytesAsUTF8();
+            const auto text = slotText ("1", " note=\"" + juce::String::repeatedString (unit, (int) (room / unit.getNumBytesAsUTF8())) + "\"");
+            EXPECT_TRUE (userFolder.getChildFile (juce::String (name) + ".kel").replaceWithText (text));
+            return "User/" + juce::String (name);
+        };
+        const auto crafted = preset ("References", "&#233;");
+        const auto ordinary = preset ("Plain", "x");
+
+        const auto saved = QorHost::pluginStateXml (*plugin);
+        ASSERT_NE (saved, nullptr);
+        const auto naming = [&saved] (const juce::String& name)
+        {
+            juce::XmlElement state (*saved);
+            auto* ui = state.getChildByName ("UI");
+            for (auto* attribute : { "presetA", "presetB" })
+                ui->setAttribute (attribute, name);
+            for (auto* attribute : { "hasBaselineA", "hasBaselineB" })
+                ui->setAttribute (attribute, "0");
+            return state;
+        };
+
+        const auto ordinaryMs = QorHost::quickestRestoreMs (*plugin, naming (ordinary), 3);
+        const auto craftedMs = QorHost::quickestRestoreMs (*plugin, naming (crafted), 3);
+        EXPECT_LT (craftedMs, 4.0 * ordinaryMs + 100.0) << craftedMs << " ms against " << ordinaryMs << " ms";
+        const auto restored = QorHost::pluginStateXml (*plugin);
+        ASSERT_NE (restored, nullptr);
+        EXPECT_EQ (restored->getChildByName ("UI")->getStringAttribute ("presetA"), crafted);
+    }
+}
