@@ -26,16 +26,15 @@ namespace SlotTree
         }
     }
 
-    void stripSlotProperties (juce::ValueTree& tree)
+    void stripBypass (juce::ValueTree& tree)
     {
-        tree.removeProperty ("isStateA", nullptr);
         removeParam (tree, ParamIds::bypassOn);
     }
 
     juce::ValueTree reducedSlot (const juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& parameters)
     {
         auto reduced = ParameterRows (tree, parameters).reduced (ParameterRows::Unnamed::keepsItsValue);
-        stripSlotProperties (reduced);
+        stripBypass (reduced);
         return reduced;
     }
 
