@@ -8,9 +8,12 @@
 // Whether an input costs no more than a comparable ordinary one, told by time
 // on a machine that may be busy: the two run in turn, so that load falls on
 // both alike, and each keeps its quickest run. A busy machine only makes runs
-// slower, never quicker, so the quickest runs are the fairest comparison;
-// further rounds run only while the crafted input still looks too slow, so a
-// quiet machine is done after two rounds and only a real fault runs them all.
+// slower, never quicker, so the quickest runs are the fairest comparison.
+// Further rounds run only while the crafted input still looks too slow: one
+// round settles it when all is well, and only a real fault (or a machine
+// that stalled the crafted runs again and again) runs them all. The limits
+// are for telling a cost that grows with the square of the input from one
+// that grows with the input, not for fine differences.
 namespace CostRatio
 {
     struct Costs
@@ -55,7 +58,7 @@ namespace CostRatio
         {
             c.ordinaryMs = std::min (c.ordinaryMs, ordinary());
             c.craftedMs = std::min (c.craftedMs, crafted());
-            if (round >= 1 && limit.holds (c))
+            if (limit.holds (c))
                 break;
         }
         return c;
