@@ -75,10 +75,7 @@ PresetResult PresetManager::writePresetFile (const juce::File& target)
     if (! result.wasOk())
         return result;
 
-    auto state = valueTreeState.copyState();
-    state.removeProperty ("isStateA", nullptr);
-
-    const auto xml = state.createXml();
+    const auto xml = valueTreeState.copyState().createXml();
     if (xml == nullptr)
         return failure (PresetResult::serialiseError, "Could not serialise preset state.");
 

@@ -19,7 +19,7 @@ void MorrowvaleQORAudioProcessor::setSlotPresetName (int slot, const juce::Strin
 void MorrowvaleQORAudioProcessor::captureLiveStateInto (juce::MemoryBlock& blob)
 {
     auto copy = valueTreeState.copyState();
-    SlotTree::stripSlotProperties (copy);
+    SlotTree::stripBypass (copy);
     SlotTree::stateToBinary (copy, blob);
 }
 
@@ -205,7 +205,7 @@ bool MorrowvaleQORAudioProcessor::resetSlotToDefault (int slot)
             param.setProperty ("value", range.snapToLegalValue (range.convertFrom0to1 (d)), nullptr);
         }
     }
-    SlotTree::stripSlotProperties (tree);
+    SlotTree::stripBypass (tree);
 
     juce::MemoryBlock blob;
     if (! SlotTree::stateToBinary (tree, blob) || ! storeBlobInSlot ((int) index, blob))

@@ -26,9 +26,8 @@ namespace SlotTree
         }
     }
 
-    void stripSlotProperties (juce::ValueTree& tree)
+    void stripBypass (juce::ValueTree& tree)
     {
-        tree.removeProperty ("isStateA", nullptr);
         removeParam (tree, ParamIds::bypassOn);
     }
 
@@ -36,7 +35,7 @@ namespace SlotTree
                                  ParameterRows::Unnamed unnamed)
     {
         auto reduced = ParameterRows (tree, parameters).reduced (unnamed);
-        stripSlotProperties (reduced);
+        stripBypass (reduced);
         return reduced;
     }
 

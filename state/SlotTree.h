@@ -13,9 +13,10 @@ namespace SlotTree
     // Removes every top-level "PARAM" child whose id is exactly `id`.
     void removeParam (juce::ValueTree& tree, const juce::String& id);
 
-    // Drops what must never travel with a slot: an "isStateA" property and
-    // the bypass parameter.
-    void stripSlotProperties (juce::ValueTree& tree);
+    // Drops what must never travel with a slot: the bypass parameter. (An
+    // older version's "isStateA" property never gets this far: every tree is
+    // reduced to its parameter rows before it goes live or into a slot.)
+    void stripBypass (juce::ValueTree& tree);
 
     // The settings a slot keeps of a tree, read as every parameter tree is
     // (ParameterRows): one number per parameter but bypass, a parameter the

@@ -1,4 +1,5 @@
 #include "tests/editor/PresetFlowFixture.h"
+#include "tests/editor/PresetMenuSupport.h"
 #include "tests/editor/WindowTestSupport.h"
 #include "tests/ui/DialogTestSupport.h"
 
@@ -83,7 +84,7 @@ TEST_F (PresetFlowFixture, QuestionsAnswerKeysAndClicksOnce)
     ASSERT_NE (question(), nullptr);
     DialogTest::pressKey (e, returnKey);
     settle();
-    EXPECT_NE (userFile ("Warm").loadFileAsString(), before);
+    EXPECT_NEAR (PresetMenuTest::fileValue (userFile ("Warm"), ParamIds::tubeMix), 60.0f, 1.0e-3f);
     EXPECT_EQ (e.openDialogCount.load(), 0);
 
     // A click on the delete question's cancel button, then on its delete button.
@@ -97,6 +98,7 @@ TEST_F (PresetFlowFixture, QuestionsAnswerKeysAndClicksOnce)
 
     e.deleteSelectedPreset();
     settle();
+    ASSERT_NE (question(), nullptr);
     const auto confirm = question()->confirmButton.onClick;
     const auto cancel = question()->cancelButton.onClick;
     confirm();

@@ -1,7 +1,9 @@
 #include "tests/editor/EditorFixture.h"
 #include "tests/editor/WindowTestSupport.h"
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 
 // Buttons, commands and shortcuts. The key tests run through the real key
 // path: a focused window on the desktop, keys handed to its peer as the
@@ -170,13 +172,13 @@ TEST_F (KeyWindow, ShortcutsSwitchedOffLeaveTheKeysToTheHost)
     OPEN_FOCUSED_OR_SKIP();
     auto& e = *editor;
 
-    const auto onColour = e.shortcutsButton.customBackground;
+    EXPECT_EQ (e.shortcutsButton.customBackground, MorrowvaleQORAudioProcessorEditor::linkButtonColours (true).fill);
     e.toggleInfoPanel();
     ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.shortcutsButton.isShowing() && e.infoPanel.getAlpha() > 0.99f; }));
     QorWindowTest::click (e, e.getLocalPoint (&e.shortcutsButton, e.shortcutsButton.getLocalBounds().getCentre()));
     ASSERT_FALSE (processor->uiShortcutsEnabled.load());
     EXPECT_FALSE (e.shortcutsButton.getToggleState());
-    EXPECT_NE (e.shortcutsButton.customBackground, onColour);
+    EXPECT_EQ (e.shortcutsButton.customBackground, MorrowvaleQORAudioProcessorEditor::linkButtonColours (false).fill);
     e.toggleInfoPanel();
     ASSERT_TRUE (QorUiTest::pumpUntil ([&] { e.grabKeyboardFocus(); return e.hasKeyboardFocus (true) && still (e); }));
 
@@ -353,10 +355,14 @@ TEST_F (KeyWindow, SlotMenuAndStepKeys)
     EXPECT_TRUE (processor->isStateA.load());
     EXPECT_TRUE (e.slotAButton.highlighted);
 
+    // Shift+Right loads the entry after the active one.
     const auto first = processor->getSlotPresetName (0);
+    const auto& entries = e.presetEntries;
+    const auto at = std::find_if (entries.begin(), entries.end(), [&first] (const auto& entry) { return entry.name == first; });
+    ASSERT_TRUE (at != entries.end() && std::next (at) != entries.end()) << first;
     EXPECT_TRUE (pressCode (juce::KeyPress::rightKey, shift));
     const auto next = processor->getSlotPresetName (0);
-    EXPECT_NE (next, first);
+    EXPECT_EQ (next, std::next (at)->name);
     EXPECT_TRUE (pressCode (juce::KeyPress::leftKey, juce::ModifierKeys (juce::ModifierKeys::shiftModifier | juce::ModifierKeys::ctrlModifier)));
     EXPECT_EQ (processor->getSlotPresetName (0), first);
 

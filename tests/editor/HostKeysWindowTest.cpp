@@ -29,7 +29,8 @@ namespace
             e.setTopLeftPosition (0, 0);
             e.addToDesktop (0, host->nativeHandle());
             e.setVisible (true);
-            QorUiTest::pumpUntil ([&] { return e.isShowing() && e.getPeer() != nullptr; });
+            if (! QorUiTest::pumpUntil ([&] { return e.isShowing() && e.getPeer() != nullptr; }))
+                return false;
             QorUiTest::pumpUntilIdle();
             // A key held while a busy machine keeps the test waiting must
             // not start repeating; the repeat test turns it on itself.

@@ -1,6 +1,8 @@
 #include "tests/editor/PresetMenuWindowFixture.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <functional>
 
 // Save and delete act on the file the user named, and on no other: driven
@@ -325,18 +327,30 @@ TEST_F (PresetFileActions, ARowWhoseFileWentAwayLoadsNoLookAlike)
     ASSERT_TRUE (chooseRow (e, "Other"));
     ASSERT_TRUE (oldFile.deleteFile());
 
-    chooseRow (e, "Warm.KEL");
-    e.closePresetMenu();
+    // The menu still lists the row (it was built before the file went); the
+    // click on it is taken and closes the menu, and loads nothing.
+    ASSERT_TRUE (chooseRow (e, "Warm.KEL"));
     EXPECT_EQ (processor->getSlotPresetName (0), "Bass/Other");
     EXPECT_EQ (e.presetDisplay.getButtonText(), " Other ");
     EXPECT_NEAR (tubeMix(), 10.0f, 1.0e-3f);
 
-    // "Bass/Warm" comes just before it in the list.
+    // ">" from "Bass/Warm" passes over the entry after it, whose file is
+    // gone, and loads the one after that.
+    const auto& entries = e.presetEntries;
+    const auto gone = std::find_if (entries.begin(), entries.end(), [] (const auto& entry) { return entry.name == "Bass/Warm.KEL"; });
+    ASSERT_TRUE (gone != entries.begin() && gone != entries.end() && std::next (gone) != entries.end());
+    ASSERT_EQ (std::prev (gone)->name, "Bass/Warm");
+    const auto next = *std::next (gone);
+    const auto nextFile = processor->presetManager->findPresetFile (next.name);
+    ASSERT_TRUE (nextFile.existsAsFile()) << next.name;
+
     ASSERT_TRUE (chooseRow (e, "Warm"));
     ASSERT_EQ (processor->getSlotPresetName (0), "Bass/Warm");
+    ASSERT_NEAR (tubeMix(), 42.0f, 1.0e-3f);
     click (e, centreOf (e, e.nextPresetButton));
-    EXPECT_NE (processor->getSlotPresetName (0), "Bass/Warm.KEL");
-    EXPECT_NE (e.presetDisplay.getButtonText(), " Warm.KEL ");
+    EXPECT_EQ (processor->getSlotPresetName (0), next.name);
+    EXPECT_EQ (e.presetDisplay.getButtonText(), " " + next.name.fromLastOccurrenceOf ("/", false, false) + " ");
+    EXPECT_NEAR (tubeMix(), fileValue (nextFile, ParamIds::tubeMix), 1.0e-3f);
 }
 
 // The user folder is a link to a folder elsewhere (a synced one): a preset

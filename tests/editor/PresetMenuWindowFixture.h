@@ -124,7 +124,7 @@ struct PresetMenuWindow : EditorFixture
                 if (row.kind == Kind::preset && row.isCurrent)
                     ticked.add (row.text);
         e.closePresetMenu();
-        QorUiTest::pumpUntil ([&] { return e.presetCallout.getComponent() == nullptr; });
+        EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetCallout.getComponent() == nullptr; })) << "the menu stayed open";
         return ticked;
     }
 

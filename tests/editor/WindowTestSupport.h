@@ -15,16 +15,19 @@ namespace QorWindowTest
             component.setTopLeftPosition (40, 40);
             component.addToDesktop (0);
             component.setVisible (true);
-            QorUiTest::pumpUntil ([&] { return component.isShowing(); });
+            showing = QorUiTest::pumpUntil ([&] { return component.isShowing(); });
+            EXPECT_TRUE (showing) << "the window never showed";
             QorUiTest::pumpUntilIdle();
         }
         ~OnDesktop() { component.removeFromDesktop(); }
         juce::Component& component;
+        bool showing = false;
     };
 
     // The window on the desktop, in front and holding the system's keyboard
     // focus, as a user's click on it would leave it; taken off the desktop
-    // at the end unless it is gone by then.
+    // at the end unless it is gone by then. A window that never shows or
+    // never takes the focus fails the test.
     struct ShownEditor
     {
         explicit ShownEditor (juce::Component& c) : window (c)
@@ -32,10 +35,14 @@ namespace QorWindowTest
             window.setTopLeftPosition (40, 40);
             window.addToDesktop (0);
             window.setVisible (true);
-            QorUiTest::pumpUntil ([&] { return window.isShowing() && window.getPeer() != nullptr; });
+            showing = QorUiTest::pumpUntil ([&] { return window.isShowing() && window.getPeer() != nullptr; });
+            EXPECT_TRUE (showing) << "the window never showed";
+            if (! showing)
+                return;
             window.toFront (true);
             window.getPeer()->grabFocus();
-            QorUiTest::pumpUntil ([&] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); });
+            focused = QorUiTest::pumpUntil ([&] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); });
+            EXPECT_TRUE (focused) << "the window never took the keyboard focus";
         }
         ~ShownEditor()
         {
@@ -44,6 +51,7 @@ namespace QorWindowTest
         }
         juce::Component& window;
         juce::Component::SafePointer<juce::Component> alive { &window };
+        bool showing = false, focused = false;
     };
 
     // A right click on the middle of a component, through its window's peer.

@@ -7,6 +7,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <vector>
@@ -186,6 +187,26 @@ namespace
         return ::testing::internal::FloatingPoint<float> (a).AlmostEquals (::testing::internal::FloatingPoint<float> (b));
     }
 
+    // True when a top-bar button's text is drawn light (the button is
+    // highlighted): its brightest pixel is near white. Unlit text is dark.
+    bool lit (const juce::Image& picture, juce::Rectangle<int> button)
+    {
+        float brightest = 0.0f;
+        for (int y = button.getY(); y < button.getBottom(); ++y)
+            for (int x = button.getX(); x < button.getRight(); ++x)
+                brightest = std::max (brightest, picture.getPixelAt (x, y).getBrightness());
+        return brightest > 0.8f;
+    }
+
+    // What a preset file gives a parameter.
+    double presetValue (const juce::File& file, const juce::String& id)
+    {
+        if (const auto xml = juce::parseXML (file))
+            if (auto* row = xml->getChildByAttribute ("id", id))
+                return row->getDoubleAttribute ("value", -1.0);
+        return -1.0;
+    }
+
     // Pixels that differ clearly between two pictures of the same size.
     int differingPixels (const juce::Image& a, const juce::Image& b)
     {
@@ -236,7 +257,8 @@ TEST (HostEndToEnd, AUserSessionSurvivesTheHostSavingAndRestoring)
     window->click ({ 280, 212 });   // "Drums Big Rooms"
     hostReads ([&] { return ! floatEq (tube->getValue(), tubeAtStart); });
     const auto tubeOfPreset = tube->getValue();
-    EXPECT_NE (tubeOfPreset, tubeAtStart);
+    const auto presets = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Kelvane/Qor/Presets");
+    EXPECT_NEAR (tubeOfPreset, presetValue (presets.getChildFile ("Factory/Drums Big Rooms.kel"), "tubeMix") / 100.0, 1.0e-4);
 
     // Turn two knobs.
     window->drag (L::tubeMixKnob.rect().getCentre(), -60, *tube);
@@ -264,8 +286,7 @@ TEST (HostEndToEnd, AUserSessionSurvivesTheHostSavingAndRestoring)
     window->key ("ctrl+a", Shows::nothingNew);   // the proposed name comes selected
     window->type ("E2E Mine");
     window->key ("Return");
-    const auto saved = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                           .getChildFile ("Kelvane/Qor/Presets/User/E2E Mine.kel");
+    const auto saved = presets.getChildFile ("User/E2E Mine.kel");
     QorUiTest::pumpUntil ([&] { return saved.existsAsFile(); });
     EXPECT_TRUE (saved.existsAsFile()) << saved.getFullPathName();
     window->grab ("07-saved");
@@ -287,10 +308,17 @@ TEST (HostEndToEnd, AUserSessionSurvivesTheHostSavingAndRestoring)
     EXPECT_LT (bypass->getValue(), 0.5f);
 
     // End on slot B, so that the restore has to bring the highlight back.
+    // The pointer then rests on an empty spot: the pictures compare what the
+    // session holds, not the hover of the button under the pointer. A window
+    // that opens under a pointer that does not move learns that it is there
+    // only from the X server's crossing event, whose timing against the
+    // window's first frames a busy machine decides.
     window->click (bar.slotB.rect().getCentre());
     ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return floatEq (tube->getValue(), tubeAtStart); })) << "slot B is active";
+    window->pointAt ({ 600, 360 });
     const auto topBar = juce::Rectangle<int> (0, 0, L::windowWidth, 60);
     const auto barBefore = window->grab ("12-before-closing", topBar);
+    EXPECT_TRUE (lit (barBefore, bar.slotB.rect()) && ! lit (barBefore, bar.slotA.rect())) << "B is highlighted";
     std::vector<float> values;
     for (auto* p : plugin->getParameters())
         values.push_back (p->getValue());
@@ -318,9 +346,19 @@ TEST (HostEndToEnd, AUserSessionSurvivesTheHostSavingAndRestoring)
     window = std::make_unique<Window> (*restored);
     ASSERT_NE (window->editor, nullptr);
     ASSERT_TRUE (window->opened.isValid()) << "the window never showed";
-    const auto barAfter = window->grab ("13-reopened", topBar);
+    // The bar shows what it showed before, once the window has drawn it.
+    juce::Image barAfter;
+    QorUiTest::pumpUntil ([&]
+    {
+        HostScreen::drain();
+        barAfter = HostScreen::grab (topBar + window->area.getPosition());
+        return differingPixels (barBefore, barAfter) < 40;
+    });
+    Window::keep ("13-reopened", barAfter);
     window->grab ("14-reopened-window");
     EXPECT_LT (differingPixels (barBefore, barAfter), 40) << "the display and the A/B highlight came back";
+    EXPECT_TRUE (lit (barAfter, bar.slotB.rect())) << "B is highlighted";
+    EXPECT_FALSE (lit (barAfter, bar.slotA.rect())) << "A is not";
 
     // Back on A, the saved preset shows without a changed mark.
     auto* restoredTube = byName (*restored, "TUBE");

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 
 // The framework's own step of its Linux message loop (juce_events).
 namespace juce::detail { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
@@ -139,20 +138,11 @@ namespace QorHost
         return ! worker.isThreadRunning();
     }
 
-    double quickestRestoreMs (juce::AudioPluginInstance& plugin, const juce::XmlElement& state, int runs)
+    std::function<void()> restoring (juce::AudioPluginInstance& plugin, const juce::XmlElement& state)
     {
         juce::MemoryBlock component;
         juce::AudioProcessor::copyXmlToBinary (state, component);
-        const auto blob = hostState (component);
-
-        auto quickest = std::numeric_limits<double>::max();
-        for (int i = 0; i < runs; ++i)
-        {
-            const auto start = juce::Time::getMillisecondCounterHiRes();
-            plugin.setStateInformation (blob.getData(), (int) blob.getSize());
-            quickest = std::min (quickest, juce::Time::getMillisecondCounterHiRes() - start);
-        }
-        return quickest;
+        return [&plugin, blob = hostState (component)] { plugin.setStateInformation (blob.getData(), (int) blob.getSize()); };
     }
 
     bool processesAudio (juce::AudioPluginInstance& instance, int blockSize)

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 
 // Loads the freshly built Qor.vst3 through JUCE's VST3 hosting, the way a DAW
@@ -41,10 +42,9 @@ namespace QorHost
     // redzones make every frame larger.
     bool restoreComponentStateOnWorker (juce::AudioPluginInstance&, const juce::MemoryBlock&, size_t stackBytes = 0);
 
-    // The quickest of `runs` restores of the plug-in state `state`: the least
-    // disturbed by whatever else the machine is doing. Only the host's call
-    // is timed.
-    double quickestRestoreMs (juce::AudioPluginInstance&, const juce::XmlElement& state, int runs);
+    // A restore of the plug-in state `state` as the host makes it, ready to be
+    // timed: the blob is made now, and a call is only the host's.
+    std::function<void()> restoring (juce::AudioPluginInstance&, const juce::XmlElement& state);
 
     // True when a sine block goes through the plug-in finite and audible.
     bool processesAudio (juce::AudioPluginInstance&, int blockSize = 256);

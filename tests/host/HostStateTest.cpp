@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/host/HostFixture.h"
+#include "tests/support/CostRatio.h"
 
 #include <limits>
 #include <map>
@@ -308,11 +309,13 @@ namespace
             { "padded default", juce::String::repeatedString (" ", 40000) + "Factory/Default" },
         };
 
+        const CostRatio::Limit limit { 4.0, 5.0 };
         for (const auto& c : cases)
         {
-            const auto ordinaryMs = QorHost::quickestRestoreMs (*plugin, named ("Factory/Guitars Warm Tone", "Factory/Default", c.name + c.name), 5);
-            const auto craftedMs = QorHost::quickestRestoreMs (*plugin, named (c.name, c.name, {}), 5);
-            EXPECT_LT (craftedMs, 4.0 * ordinaryMs + 2.0) << c.what << ": " << craftedMs << " ms against " << ordinaryMs << " ms";
+            const auto costs = CostRatio::quickest (
+                CostRatio::timed (QorHost::restoring (*plugin, named ("Factory/Guitars Warm Tone", "Factory/Default", c.name + c.name))),
+                CostRatio::timed (QorHost::restoring (*plugin, named (c.name, c.name, {}))));
+            EXPECT_TRUE (limit.holds (costs)) << c.what << ": " << costs.craftedMs << " ms against " << costs.ordinaryMs << " ms";
 
             const auto again = QorHost::pluginStateXml (*plugin);
             ASSERT_NE (again, nullptr);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/CostRatio.h"
 #include "tests/host/HostFixture.h"
 
 #include <cmath>
@@ -172,13 +173,18 @@ namespace
                 SCOPED_TRACE (inA ? "in the active slot" : "in the inactive slot");
                 const auto state = [&] (const juce::String& slot) { return inA ? hostState (slot, other, true) : hostState (other, slot, true); };
 
-                // The quickest of three runs, each with the shape as it
-                // comes new to the plug-in.
-                const auto ordinaryMs = QorHost::quickestRestoreMs (*plugin, state (ordinary), 3);
-                auto craftedMs = std::numeric_limits<double>::max();
-                for (int run = 0; run < 3; ++run)
-                    craftedMs = std::min (craftedMs, QorHost::quickestRestoreMs (*plugin, state (blobText (shape.text (run + (inA ? 0 : 3)))), 1));
-                EXPECT_LT (craftedMs, 4.0 * ordinaryMs + 50.0) << craftedMs << " ms against " << ordinaryMs << " ms";
+                // The quickest of up to three runs, each with the shape as
+                // it comes new to the plug-in.
+                int run = 0;
+                const auto costs = CostRatio::quickest (
+                    CostRatio::timed (QorHost::restoring (*plugin, state (ordinary))),
+                    [&]
+                    {
+                        auto restore = QorHost::restoring (*plugin, state (blobText (shape.text (run++ + (inA ? 0 : 3)))));
+                        return CostRatio::timeMs (restore);
+                    },
+                    CostRatio::Limit { 4.0, 50.0 }, 3);
+                EXPECT_TRUE ((CostRatio::Limit { 4.0, 50.0 }.holds (costs))) << costs.craftedMs << " ms against " << costs.ordinaryMs << " ms";
                 if (inA)
                     expectSame (ownValues (*plugin), played, "restored");
 
@@ -257,9 +263,10 @@ namespace
             return state;
         };
 
-        const auto ordinaryMs = QorHost::quickestRestoreMs (*plugin, naming (ordinary), 3);
-        const auto craftedMs = QorHost::quickestRestoreMs (*plugin, naming (crafted), 3);
-        EXPECT_LT (craftedMs, 4.0 * ordinaryMs + 100.0) << craftedMs << " ms against " << ordinaryMs << " ms";
+        const CostRatio::Limit limit { 4.0, 100.0 };
+        const auto costs = CostRatio::quickest (CostRatio::timed (QorHost::restoring (*plugin, naming (ordinary))),
+                                                CostRatio::timed (QorHost::restoring (*plugin, naming (crafted))), limit);
+        EXPECT_TRUE (limit.holds (costs)) << costs.craftedMs << " ms against " << costs.ordinaryMs << " ms";
         const auto restored = QorHost::pluginStateXml (*plugin);
         ASSERT_NE (restored, nullptr);
         EXPECT_EQ (restored->getChildByName ("UI")->getStringAttribute ("presetA"), crafted);

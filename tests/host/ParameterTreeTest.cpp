@@ -2,6 +2,7 @@
 
 #include "tests/host/DirectController.h"
 #include "tests/host/HostFixture.h"
+#include "tests/support/CostRatio.h"
 #include "tests/support/CraftedParameterTrees.h"
 
 #include <cmath>
@@ -215,28 +216,20 @@ namespace
         for (bool aActive : { true, false })
         {
             QorHost::restorePluginStateXml (*plugin, hostState (plain, plain, true));
-            const auto ordinaryMs = QorHost::quickestRestoreMs (*plugin, aActive ? hostState (ordinaryRows, plain, true)
-                                                                        : hostState (plain, ordinaryRows, false), 2);
-            const auto craftedMs = QorHost::quickestRestoreMs (*plugin, aActive ? hostState (craftedRows, plain, true)
-                                                                       : hostState (plain, craftedRows, false), 2);
-            EXPECT_LT (craftedMs, 3.0 * ordinaryMs + 20.0) << (aActive ? "A" : "B") << " active: " << craftedMs
-                                                           << " ms against " << ordinaryMs << " ms";
+            const auto costs = CostRatio::quickest (
+                CostRatio::timed (QorHost::restoring (*plugin, aActive ? hostState (ordinaryRows, plain, true) : hostState (plain, ordinaryRows, false))),
+                CostRatio::timed (QorHost::restoring (*plugin, aActive ? hostState (craftedRows, plain, true) : hostState (plain, craftedRows, false))));
+            EXPECT_TRUE (CostRatio::Limit().holds (costs)) << (aActive ? "A" : "B") << " active: " << costs.craftedMs
+                                                          << " ms against " << costs.ordinaryMs << " ms";
             expectSame (ownValues (*plugin), freshValues, "after the rows");
         }
     }
 
-    // The quickest of two saves of the plug-in's state, in milliseconds.
-    double quickestSaveMs (juce::AudioPluginInstance& plugin)
+    // A save of the plug-in's state, as the host makes it.
+    void save (juce::AudioPluginInstance& plugin)
     {
-        auto quickest = std::numeric_limits<double>::max();
-        for (int run = 0; run < 2; ++run)
-        {
-            juce::MemoryBlock state;
-            const auto start = juce::Time::getMillisecondCounterHiRes();
-            plugin.getStateInformation (state);
-            quickest = std::min (quickest, juce::Time::getMillisecondCounterHiRes() - start);
-        }
-        return quickest;
+        juce::MemoryBlock state;
+        plugin.getStateInformation (state);
     }
 
     // A slot whose root carries 40,000 attributes besides its own: the
@@ -257,12 +250,22 @@ namespace
             SCOPED_TRACE (aActive ? "in A, A active" : "in B, B active");
             const auto state = [&] (const juce::String& slot) { return aActive ? hostState (slot, plain, true) : hostState (plain, slot, false); };
 
-            const auto ordinaryMs = QorHost::quickestRestoreMs (*plugin, state (ordinary), 2);
-            const auto ordinarySaveMs = quickestSaveMs (*plugin);
-            const auto craftedMs = QorHost::quickestRestoreMs (*plugin, state (crafted), 2);
-            const auto craftedSaveMs = quickestSaveMs (*plugin);
-            EXPECT_LT (craftedMs, 3.0 * ordinaryMs + 20.0) << "restore: " << craftedMs << " ms against " << ordinaryMs << " ms";
-            EXPECT_LT (craftedSaveMs, 3.0 * ordinarySaveMs + 20.0) << "save: " << craftedSaveMs << " ms against " << ordinarySaveMs << " ms";
+            const auto restoreOrdinary = QorHost::restoring (*plugin, state (ordinary));
+            const auto restoreCrafted = QorHost::restoring (*plugin, state (crafted));
+            const auto restores = CostRatio::quickest (CostRatio::timed (restoreOrdinary), CostRatio::timed (restoreCrafted));
+            EXPECT_TRUE (CostRatio::Limit().holds (restores)) << "restore: " << restores.craftedMs << " ms against " << restores.ordinaryMs << " ms";
+
+            // Each save follows its own restore; only the save is timed.
+            const auto saveAfter = [&plugin] (const std::function<void()>& restore)
+            {
+                return [&plugin, &restore]
+                {
+                    restore();
+                    return CostRatio::timeMs ([&plugin] { save (*plugin); });
+                };
+            };
+            const auto saves = CostRatio::quickest (saveAfter (restoreOrdinary), saveAfter (restoreCrafted));
+            EXPECT_TRUE (CostRatio::Limit().holds (saves)) << "save: " << saves.craftedMs << " ms against " << saves.ordinaryMs << " ms";
 
             const auto saved = QorHost::pluginStateXml (*plugin);
             ASSERT_NE (saved, nullptr);

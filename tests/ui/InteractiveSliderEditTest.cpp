@@ -53,19 +53,20 @@ namespace
                                      juce::Time::currentTimeMillis());
         }
 
-        // Double-clicks the knob and waits until its field has the keyboard focus.
+        // Double-clicks the knob and waits until its field has the keyboard
+        // focus; null when it never has.
         InteractiveSlider::InlineEditLabel::InlineConfirmTextEditor* openEditor()
         {
             const auto centre = knob->getBounds().getCentre();
             click (centre);
             click (centre);
-            QorUiTest::pumpUntil ([this]
+            const auto focused = QorUiTest::pumpUntil ([this]
             {
                 auto* label = knob->getInlineLabel();
                 return label != nullptr && label->getInlineEditor() != nullptr && label->getInlineEditor()->hasKeyboardFocus (false);
             });
             auto* label = knob->getInlineLabel();
-            return label != nullptr ? label->getInlineEditor() : nullptr;
+            return focused && label != nullptr ? label->getInlineEditor() : nullptr;
         }
 
         void type (const juce::String& text)

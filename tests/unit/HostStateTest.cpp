@@ -301,6 +301,42 @@ namespace
         EXPECT_EQ (real (p, "outHighCutFreq"), 20001.0f);
     }
 
+    // Older versions kept the active-slot flag and the bypass row inside each
+    // slot's tree: a session of theirs restores by its own flags, and neither
+    // travels on in what is saved again.
+    TEST (HostState, SlotTreesOfAnOlderVersionLoseTheirSlotFlagAndBypass)
+    {
+        Processor p;
+        juce::NamedValueSet oldRoot;
+        oldRoot.set ("isStateA", 1);
+        const auto slot = [&] (float tubeMix)
+        {
+            return stateBlob ({ { "bypassOn", 1.0f }, { "tubeMix", tubeMix } }, "QORParamsV3_RESET", true, oldRoot).toBase64Encoding();
+        };
+        juce::XmlElement xml ("QORStateV3_RESET");
+        xml.setAttribute ("isStateA", "0");
+        xml.createNewChildElement ("STATE_A")->addTextElement (slot (20.0f));
+        xml.createNewChildElement ("STATE_B")->addTextElement (slot (30.0f));
+        restoreXml (p, xml);
+
+        EXPECT_FALSE (p.isStateA.load());
+        EXPECT_NEAR (real (p, "tubeMix"), 30.0f, 1.0e-4f);
+        EXPECT_EQ (real (p, "bypassOn"), 0.0f);
+        EXPECT_FALSE (p.valueTreeState.state.hasProperty ("isStateA"));
+
+        const auto saved = savedXml (p);
+        ASSERT_NE (saved, nullptr);
+        for (auto* tag : { "STATE_A", "STATE_B" })
+        {
+            juce::MemoryBlock blob;
+            ASSERT_TRUE (blob.fromBase64Encoding (saved->getChildElementAllSubText (tag, {}))) << tag;
+            const auto tree = SlotTree::treeFromBinary (blob);
+            ASSERT_TRUE (tree.isValid()) << tag;
+            EXPECT_FALSE (tree.hasProperty ("isStateA")) << tag;
+            EXPECT_FALSE (tree.getChildWithProperty ("id", "bypassOn").isValid()) << tag;
+        }
+    }
+
     // A damaged or hostile blob changes nothing and throws nothing.
     TEST (HostState, BadInputChangesNothing)
     {

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "state/PresetManager.h"
+#include "tests/support/CostRatio.h"
 #include "tests/support/CraftedParameterTrees.h"
 #include "tests/support/ProcessorTestUtils.h"
 
 #include <cmath>
-#include <limits>
-#include <tuple>
 
 // The crafted trees of CraftedParameterTrees.h on the paths a host restore
 // does not take: a slot stored into B and switched to, B copied into A, the
@@ -170,20 +169,6 @@ namespace
         return binary (slot);
     }
 
-    // The quickest of two runs of `operation`, in milliseconds.
-    template <typename Operation>
-    double quickestMs (Operation&& operation)
-    {
-        auto quickest = std::numeric_limits<double>::max();
-        for (int run = 0; run < 2; ++run)
-        {
-            const auto start = juce::Time::getMillisecondCounterHiRes();
-            operation();
-            quickest = std::min (quickest, juce::Time::getMillisecondCounterHiRes() - start);
-        }
-        return quickest;
-    }
-
     juce::MemoryBlock binaryOf (const juce::String& text)
     {
         const auto xml = juce::parseXML (text);
@@ -221,13 +206,16 @@ namespace
         const auto rows = manyRows ("PARAM"), foreignRows = manyRows ("PARAG");
         const auto rootAttributes = binaryOf (slotWithManyAttributes (40000, false));
         const auto foreignAttributes = binaryOf (slotWithManyAttributes (40000, true));
-        for (const auto& [what, ordinaryMs, craftedMs] : {
-                 std::tuple { "paste rows", quickestMs (paste (foreignRows)), quickestMs (paste (rows)) },
-                 std::tuple { "switch to rows", quickestMs (storeAndSwitch (foreignRows)), quickestMs (storeAndSwitch (rows)) },
-                 std::tuple { "paste root attributes", quickestMs (paste (foreignAttributes)), quickestMs (paste (rootAttributes)) },
-                 std::tuple { "switch to root attributes", quickestMs (storeAndSwitch (foreignAttributes)), quickestMs (storeAndSwitch (rootAttributes)) },
-                 std::tuple { "preset of root attributes, save", quickestMs (presetThenSave (true)), quickestMs (presetThenSave (false)) } })
-            EXPECT_LT (craftedMs, 3.0 * ordinaryMs + 20.0) << what << ": " << craftedMs << " ms against " << ordinaryMs << " ms";
+        const auto costsTheSame = [] (const char* what, auto&& ordinary, auto&& crafted)
+        {
+            const auto costs = CostRatio::quickest (CostRatio::timed (ordinary), CostRatio::timed (crafted));
+            EXPECT_TRUE (CostRatio::Limit().holds (costs)) << what << ": " << costs.craftedMs << " ms against " << costs.ordinaryMs << " ms";
+        };
+        costsTheSame ("paste rows", paste (foreignRows), paste (rows));
+        costsTheSame ("switch to rows", storeAndSwitch (foreignRows), storeAndSwitch (rows));
+        costsTheSame ("paste root attributes", paste (foreignAttributes), paste (rootAttributes));
+        costsTheSame ("switch to root attributes", storeAndSwitch (foreignAttributes), storeAndSwitch (rootAttributes));
+        costsTheSame ("preset of root attributes, save", presetThenSave (true), presetThenSave (false));
 
         // What the preset left live keeps none of the file's other attributes.
         const auto live = p.valueTreeState.copyState();

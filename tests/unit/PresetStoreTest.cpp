@@ -36,7 +36,6 @@ namespace
 
     TEST_F (PresetStore, SavesTheLiveStateInTheSavedForm)
     {
-        processor.valueTreeState.state.setProperty ("isStateA", true, nullptr);
         const auto result = save ("  My Preset.kel ");
 
         EXPECT_EQ (result.code, PresetResult::ok);
