@@ -268,10 +268,15 @@ namespace
             EXPECT_EQ (p.getSlotPresetName (1), c.stored) << c.given;
         }
 
-        ASSERT_TRUE (p.presetManager->presetRoot.getChildFile ("Factory/Default.kel").deleteFile());
+        // The factory install runs once a process: what this test takes away
+        // it puts back for the tests after it.
+        const auto defaultFile = p.presetManager->presetRoot.getChildFile ("Factory/Default.kel");
+        juce::MemoryBlock defaultBytes;
+        ASSERT_TRUE (defaultFile.loadFileAsData (defaultBytes));
+        const juce::ScopeGuard putBack { [&] { defaultFile.replaceWithData (defaultBytes.getData(), defaultBytes.getSize()); userFile.deleteFile(); } };
+        ASSERT_TRUE (defaultFile.deleteFile());
         p.setSlotMeta (0, "User/Gone", false, false, {});
         EXPECT_EQ (p.getSlotPresetName (0), "Default");
-        userFile.deleteFile();
     }
 
     // A slot handed over without a baseline (by a clipboard or a project of
