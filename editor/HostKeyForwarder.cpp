@@ -8,27 +8,19 @@
 // Xlib names its event types with macros; one of them is JUCE's key class.
 #undef KeyPress
 
+#include "editor/OwnXConnection.h"
+
 namespace
 {
     constexpr int xKeyPress = 2, xKeyRelease = 3;
 
-    // An X connection of our own: the framework's is not reachable from here.
-    // Opened with the first key handed on, closed when the framework shuts down.
-    struct Connection : juce::DeletedAtShutdown
+    // By keycode: a key whose press went to the host and whose release has
+    // not followed yet. Forgotten when the framework shuts down, with the
+    // connection the presses went through.
+    struct HeldKeys : juce::DeletedAtShutdown
     {
-        Connection() : display (XOpenDisplay (nullptr)) {}
+        ~HeldKeys() override { clearSingletonInstance(); }
 
-        ~Connection() override
-        {
-            if (display != nullptr)
-                XCloseDisplay (display);
-            clearSingletonInstance();
-        }
-
-        Display* const display;
-
-        // By keycode: a key whose press went to the host and whose release
-        // has not followed yet.
         struct Held
         {
             const juce::Component* window = nullptr;   // the window it was pressed in
@@ -37,39 +29,10 @@ namespace
         };
         Held held[256] {};
 
-        JUCE_DECLARE_SINGLETON_INLINE (Connection, false)
+        JUCE_DECLARE_SINGLETON_INLINE (HeldKeys, false)
     };
 
-    Display* trappedDisplay = nullptr;
-    int trappedError = 0;
-    XErrorHandler previousHandler = nullptr;
-
-    // Only our own connection's errors are trapped; any other goes on to the
-    // handler that was there before.
-    int trapError (Display* display, XErrorEvent* error)
-    {
-        if (display != trappedDisplay)
-            return previousHandler != nullptr ? previousHandler (display, error) : 0;
-        trappedError = error->error_code;
-        return 0;
-    }
-
-    // The host's windows are not ours and may vanish at any moment: a failed
-    // request must not reach the process's error handler, which in a plug-in
-    // is the host's and may end the process.
-    template <typename Requests>
-    bool withErrorsTrapped (Display* display, Requests&& requests)
-    {
-        XSync (display, False);
-        trappedDisplay = display;
-        trappedError = 0;
-        previousHandler = XSetErrorHandler (trapError);
-        const bool done = requests();
-        XSync (display, False);
-        XSetErrorHandler (previousHandler);
-        trappedDisplay = nullptr;
-        return done && trappedError == 0;
-    }
+    using OwnXConnection::withErrorsTrapped;
 
     // The top-level window of the application our window is embedded in:
     // the ancestor a window manager marked as a client (WM_STATE), else the
@@ -147,9 +110,9 @@ bool HostKeyForwarder::passOn (const juce::Component& window)
     if (key == nullptr)
         return false;
 
-    auto* connection = Connection::getInstance();
-    auto* display = connection->display;
-    if (display == nullptr || key->keycode >= std::size (connection->held))
+    auto* display = OwnXConnection::display();
+    auto* keys = HeldKeys::getInstance();
+    if (display == nullptr || key->keycode >= std::size (keys->held))
         return false;
 
     // A key held down repeats as a press after press; each goes on, as the
@@ -161,35 +124,36 @@ bool HostKeyForwarder::passOn (const juce::Component& window)
         return target != 0 && sendTo (display, target, *key);
     });
     if (sent)
-        connection->held[key->keycode] = { &window, target, *key };
+        keys->held[key->keycode] = { &window, target, *key };
     return sent;
 }
 
 void HostKeyForwarder::passOnRelease()
 {
     const auto* key = keyFromTheKeyboard (xKeyRelease);
-    auto* connection = Connection::getInstanceWithoutCreating();
-    if (key == nullptr || connection == nullptr || connection->display == nullptr
-        || key->keycode >= std::size (connection->held))
+    auto* display = OwnXConnection::displayIfOpen();
+    auto* keys = HeldKeys::getInstanceWithoutCreating();
+    if (key == nullptr || display == nullptr || keys == nullptr || key->keycode >= std::size (keys->held))
         return;
 
     // Only the release of a key whose press went on: the host never sees a
     // key come up that it did not see go down.
-    auto& held = connection->held[key->keycode];
+    auto& held = keys->held[key->keycode];
     if (held.target == 0)
         return;
     const auto target = held.target;
     held = {};
-    withErrorsTrapped (connection->display, [&] { return sendTo (connection->display, target, *key); });
+    withErrorsTrapped (display, [&] { return sendTo (display, target, *key); });
 }
 
 void HostKeyForwarder::releaseHeldKeys (const juce::Component& window)
 {
-    auto* connection = Connection::getInstanceWithoutCreating();
-    if (connection == nullptr || connection->display == nullptr)
+    auto* display = OwnXConnection::displayIfOpen();
+    auto* keys = HeldKeys::getInstanceWithoutCreating();
+    if (display == nullptr || keys == nullptr)
         return;
 
-    for (auto& held : connection->held)
+    for (auto& held : keys->held)
     {
         if (held.window != &window || held.target == 0)
             continue;
@@ -199,7 +163,7 @@ void HostKeyForwarder::releaseHeldKeys (const juce::Component& window)
         release.type = xKeyRelease;
         const auto target = held.target;
         held = {};
-        withErrorsTrapped (connection->display, [&] { return sendTo (connection->display, target, release); });
+        withErrorsTrapped (display, [&] { return sendTo (display, target, release); });
     }
 }
 
