@@ -73,3 +73,11 @@ void DspSmoothers::setTargets (const DspParameters& p, float sampleRate) noexcep
     mixSmoother.setTargetValue (t.mix);
     limiterOnSmoother.setTargetValue (t.limiterOn);
 }
+
+void DspSmoothers::settleOnTargets() noexcept
+{
+    for (auto* s : { &mixSmoother, &tubeSmoother, &tapeSmoother, &inputGainSmoother, &outputGainSmoother,
+                     &hpfCutoffSmoother, &lpfCutoffSmoother, &hpfOnSmoother, &lpfOnSmoother, &toneSmoother,
+                     &trafoOnSmoother, &limiterOnSmoother })
+        s->setCurrentAndTargetValue (s->getTargetValue());
+}

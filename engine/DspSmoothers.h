@@ -29,6 +29,9 @@ struct DspSmoothers
 
     // New targets from the parameters of this block (all but the limiter release).
     void setTargets (const DspParameters& params, float sampleRate) noexcept;
+
+    // Puts every smoother that setTargets steers on its target, without a ramp.
+    void settleOnTargets() noexcept;
 };
 
 // The value a smoother will hold after n more steps, without moving it.

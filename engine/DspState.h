@@ -34,6 +34,10 @@ struct DspState
     // Rate of the last preparation.
     float sampleRate = 0.0f;
 
+    // Nothing has played since the last preparation: the next block starts
+    // settled on the values it finds.
+    bool settleOnNextBlock = false;
+
     // A stereo block runs the chain on its two channels interleaved (left,
     // right, left, right, ...), so that both channels share one instruction
     // stream. Sized for blockCapacity frames by prepareToPlay.

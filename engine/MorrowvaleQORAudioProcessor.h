@@ -52,6 +52,8 @@ public:
     // Redesigns the signal-dependent filters when one of these moved beyond its
     // tolerance since the last design; called once per wet block.
     void updateFilterCoefficients (float sampleRate, float tone, float tapeDrive, float tape, float tube);
+    // The tone, tape and tube designs for the smoothers' current values.
+    void designSignalFilters (float sampleRate) noexcept;
 
     float getMeterLevelDb (int channel) const;
     int getMeterSequence() const { return meterSequence.load(); }

@@ -6,6 +6,7 @@
 #include "engine/SampleRateRange.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -44,12 +45,11 @@ void MorrowvaleQORAudioProcessor::prepareToPlay (double sampleRate, int maximumE
     // The signal-dependent designs follow the current settings from the
     // first block on: the tone filters run before each block's redesign, and
     // would otherwise play the first block after a preparation (683 ms of an
-    // offline render's large blocks) with no tilt at all.
-    {
-        const auto& s = dsp.smoothers;
-        const float tape = s.tapeSmoother.getCurrentValue();
-        dsp.filters.update (fs, s.toneSmoother.getCurrentValue(), tapeDriveCurve (tape), tape, s.tubeSmoother.getCurrentValue());
-    }
+    // offline render's large blocks) with no tilt at all. The first block
+    // settles again on what it finds, for a state restored or a value
+    // changed before it.
+    designSignalFilters (fs);
+    dsp.settleOnNextBlock = true;
 
     // The mixer starts settled on the current mix, so that it never fades
     // from a stale proportion after a preparation.
@@ -70,6 +70,13 @@ void MorrowvaleQORAudioProcessor::prepareToPlay (double sampleRate, int maximumE
 void MorrowvaleQORAudioProcessor::updateFilterCoefficients (float sampleRate, float tone, float tapeDrive, float tape, float tube)
 {
     dsp.filters.update (sampleRate, tone, tapeDrive, tape, tube);
+}
+
+void MorrowvaleQORAudioProcessor::designSignalFilters (float sampleRate) noexcept
+{
+    const auto& s = dsp.smoothers;
+    const float tape = s.tapeSmoother.getCurrentValue();
+    dsp.filters.update (sampleRate, s.toneSmoother.getCurrentValue(), tapeDriveCurve (tape), tape, s.tubeSmoother.getCurrentValue());
 }
 
 void MorrowvaleQORAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -104,6 +111,14 @@ void MorrowvaleQORAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     const auto params = DspParameters::read (rawParameterValues);
     auto& s = dsp.smoothers;
     s.setTargets (params, block.sampleRate);
+    // Nothing has played since the preparation, so there is nothing to ramp
+    // from: the block starts on the values it finds, with their designs, as
+    // a preparation made with them would.
+    if (std::exchange (dsp.settleOnNextBlock, false))
+    {
+        s.settleOnTargets();
+        designSignalFilters (block.sampleRate);
+    }
     dsp.limiter.followMode (params.limiterMode(), block.sampleRate, dsp.filters.cachedSampleRate, s.limiterReleaseSmoother);
 
     // Fully dry only once the mix has settled at 0 and the mixer has finished

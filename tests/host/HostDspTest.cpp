@@ -322,14 +322,24 @@ namespace
     // 60 Hz by 19.2 dB, Tone 100 lifts 8 kHz by 12.3 dB.
     TEST (HostDsp, TheFirstBlockAfterAPreparationHasTheToneTilt)
     {
-        struct Case { int block; const char* tone; double frequency; };
-        for (const auto& c : { Case { blockSize, "100", 8000.0 }, Case { 32768, "100", 8000.0 }, Case { 32768, "0", 60.0 } })
+        // Set before the preparation, or restored by the host after it and
+        // before the first block (a project opened into a running engine).
+        struct Case { int block; const char* tone; double frequency; bool restoredAfterPreparation; };
+        for (const auto& c : { Case { blockSize, "100", 8000.0, false }, Case { 32768, "100", 8000.0, false }, Case { 32768, "0", 60.0, false },
+                               Case { blockSize, "100", 8000.0, true }, Case { 32768, "0", 60.0, true } })
         {
-            SCOPED_TRACE (testing::Message() << "Tone " << c.tone << ", " << c.frequency << " Hz, blocks of " << c.block);
-            auto plugin = loadWith (fs, c.block, { { "toneTilt", c.tone } });
+            SCOPED_TRACE (testing::Message() << "Tone " << c.tone << ", " << c.frequency << " Hz, blocks of " << c.block
+                                             << (c.restoredAfterPreparation ? ", restored after the preparation" : ""));
+            auto plugin = c.restoredAfterPreparation ? loadWith (fs, c.block, {}) : loadWith (fs, c.block, { { "toneTilt", c.tone } });
             ASSERT_NE (plugin, nullptr);
             plugin->releaseResources();
             plugin->prepareToPlay (fs, c.block);
+            if (c.restoredAfterPreparation)
+            {
+                auto source = loadWith (fs, c.block, { { "toneTilt", c.tone } });
+                ASSERT_NE (source, nullptr);
+                QorHost::restoreComponentState (*plugin, QorHost::componentState (*source));
+            }
 
             // Small enough for the transformer and the limiter to stay linear.
             const float amplitude = 0.01f;
