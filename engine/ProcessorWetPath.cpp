@@ -71,7 +71,7 @@ namespace
     // the loops that use it stay branch-free and vectorise.
     forcedinline std::uint32_t badSampleMask (std::uint32_t bits) noexcept
     {
-        return (std::uint32_t) ((std::int32_t) ((bits & magnitudeBits) + (0x80000000u - firstBadMagnitude)) >> 31);
+        return 0u - (((bits & magnitudeBits) + (0x80000000u - firstBadMagnitude)) >> 31);
     }
 
     forcedinline std::uint32_t bitsOf (float x) noexcept
