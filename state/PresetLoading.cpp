@@ -13,23 +13,18 @@ juce::ValueTree PresetManager::readPresetFile (const juce::File& file) const
     if (xml == nullptr)
         return {};
 
-    auto loaded = juce::ValueTree::fromXml (*xml);
-    if (! loaded.isValid())
-        return {};
-
-    const auto liveType = valueTreeState.state.getType();
-    if (loaded.getType() != liveType)
+    const auto liveType = valueTreeState.state.getType().toString();
+    if (xml->getTagName() != liveType)
     {
-        // A foreign root is trusted only inside the preset folders.
+        // A foreign root is trusted only inside the preset folders. It is
+        // renamed before the tree is made: copying its attributes over one
+        // at a time would search the copy's growing list for each.
         if (! liesInPresetFolders (file))
             return {};
-
-        juce::ValueTree rerooted (liveType);
-        rerooted.copyPropertiesAndChildrenFrom (loaded, nullptr);
-        loaded = rerooted;
+        xml->setTagName (liveType);
     }
 
-    return loaded;
+    return juce::ValueTree::fromXml (*xml);
 }
 
 bool PresetManager::loadPresetFile (const juce::File& file, const juce::String& keptParameterId)

@@ -272,9 +272,33 @@ namespace SafeXml
                     const auto* valueStart = p + 1;
                     if (! attributeValue())
                         return false;
+                    const std::string_view value (valueStart, (size_t) (p - 1 - valueStart));
+                    if (std::string_view (attribute, length).substr (0, 7) == "base64:"
+                        && ! base64CountFits (value.find ('&') == std::string_view::npos ? std::string (value) : decoded (value)))
+                        return false;
                     if (rewrite != nullptr)
                         attributes.push_back ({ { attribute, length }, { valueStart, (size_t) (p - 1 - valueStart) }, valueStart[-1] });
                 }
+            }
+
+            // The framework's value trees read a "base64:" attribute into a
+            // memory block of the byte count written before its '.', made
+            // before a character of it is read: a count its text cannot carry
+            // (negative, or gigabytes) would throw out of a restore or take
+            // the machine's memory. The plug-in never writes such attributes.
+            static bool base64CountFits (std::string_view value)
+            {
+                const auto dot = value.find ('.');
+                if (dot == std::string_view::npos)
+                    return true;   // not read as a memory block at all
+                const auto count = value.substr (0, dot);
+                if (count.size() > 10 || count.find_first_not_of ("0123456789") != std::string_view::npos)
+                    return false;
+                juce::uint64 bytes = 0;
+                for (const auto digit : count)
+                    bytes = bytes * 10 + (juce::uint64) (digit - '0');
+                // Six bits to a character.
+                return bytes <= ((juce::uint64) (value.size() - dot - 1) * 6 + 7) / 8;
             }
 
             // The character a validated reference stands for, appended as UTF-8.

@@ -272,3 +272,105 @@ namespace
         EXPECT_EQ (restored->getChildByName ("UI")->getStringAttribute ("presetA"), crafted);
     }
 }
+
+namespace
+{
+    // A preset whose root is of another type (trusted inside the preset
+    // folders), just under the preset limit with 300,000 attributes, named by
+    // both slots of a restored project: read in a time of the order of the
+    // same file with the plug-in's own root. Re-rooting it attribute by
+    // attribute searched the copy's growing list for each, 27 s at 3.4 MB.
+    TEST (LimitSizedPresets, AForeignRootPresetNamedByARestoredSlotReadsQuickly)
+    {
+        auto plugin = preparedInstance();
+        ASSERT_NE (plugin, nullptr);
+        const auto userFolder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                                    .getChildFile ("Kelvane/Qor/Presets/User");
+        ASSERT_TRUE (userFolder.isDirectory());
+
+        juce::MemoryOutputStream attributes;
+        for (int i = 0; i < 300000; ++i)
+            attributes << " a" << i << "=\"\"";
+        const auto preset = [&] (const char* name, const juce::String& root)
+        {
+            const auto text = "<" + root + " filterOffSentinelsVersion=\"1\"" + attributes.toString()
+                              + "><PARAM id=\"tubeMix\" value=\"40.0\"/></" + root + ">";
+            EXPECT_LT (text.getNumBytesAsUTF8(), (size_t) (4 << 20));
+            EXPECT_TRUE (userFolder.getChildFile (juce::String (name) + ".kel").replaceWithText (text));
+            return "User/" + juce::String (name);
+        };
+        const auto crafted = preset ("Foreign", "ForeignRoot");
+        const auto ordinary = preset ("Own", "QORParamsV3_RESET");
+
+        const auto saved = QorHost::pluginStateXml (*plugin);
+        ASSERT_NE (saved, nullptr);
+        const auto naming = [&saved] (const juce::String& name)
+        {
+            juce::XmlElement state (*saved);
+            auto* ui = state.getChildByName ("UI");
+            for (auto* attribute : { "presetA", "presetB" })
+                ui->setAttribute (attribute, name);
+            for (auto* attribute : { "hasBaselineA", "hasBaselineB" })
+                ui->setAttribute (attribute, "0");
+            return state;
+        };
+
+        const CostRatio::Limit limit { 4.0, 100.0 };
+        const auto costs = CostRatio::quickest (CostRatio::timed (QorHost::restoring (*plugin, naming (ordinary))),
+                                                CostRatio::timed (QorHost::restoring (*plugin, naming (crafted))), limit);
+        EXPECT_TRUE (limit.holds (costs)) << costs.craftedMs << " ms against " << costs.ordinaryMs << " ms";
+        const auto restored = QorHost::pluginStateXml (*plugin);
+        ASSERT_NE (restored, nullptr);
+        EXPECT_EQ (restored->getChildByName ("UI")->getStringAttribute ("presetA"), crafted);
+    }
+}
+
+namespace
+{
+    // A "base64:" attribute is read by the framework into a memory block of
+    // the byte count written before its '.', made before a character of it
+    // is read: a negative count threw out of the restore (a host ends on
+    // that), a count of hundreds of millions took seconds and as many bytes.
+    // Such a slot, or a preset a restored slot names, is refused as damaged;
+    // a count its text carries reads as before.
+    TEST (CountedBlobs, AByteCountItsTextCannotCarryIsRefusedOnEveryRead)
+    {
+        auto plugin = preparedInstance();
+        ASSERT_NE (plugin, nullptr);
+        const auto other = blobText (slotText ("1"));
+        const auto tube = [&plugin] { return ownValues (*plugin)[(size_t) tubeMixIndex]; };
+        const auto carried = juce::MemoryBlock ("abc", 3).toBase64Encoding();
+
+        struct Case { juce::String attribute; bool loads; };
+        for (const auto& c : { Case { "-1.", false }, Case { "400000000.", false }, Case { "99999999999.", false },
+                               Case { "4." + carried.fromFirstOccurrenceOf (".", false, false), false },
+                               Case { carried, true }, Case { "no count", true } })
+        {
+            SCOPED_TRACE (c.attribute);
+            for (bool onTheRow : { false, true })
+            {
+                SCOPED_TRACE (onTheRow ? "on a row" : "on the root");
+                QorHost::restorePluginStateXml (*plugin, hostState (other, other, true));
+                ASSERT_NEAR (tube(), 0.33f, 1.0e-6f);
+
+                const auto attribute = " base64:x=\"" + c.attribute + "\"";
+                const auto slot = onTheRow ? slotText ("1", {}, "<PARAM id=\"tapeMix\" value=\"0.0\"" + attribute + "/>", "70.0")
+                                           : slotText ("1", attribute, {}, "70.0");
+                EXPECT_NO_THROW (QorHost::restorePluginStateXml (*plugin, hostState (blobText (slot), other, true)));
+                EXPECT_NEAR (tube(), c.loads ? 0.70f : 0.33f, 1.0e-6f);
+            }
+        }
+
+        // A preset the restored slot names, read for its comparison.
+        const auto preset = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                                .getChildFile ("Kelvane/Qor/Presets/User/Counted.kel");
+        ASSERT_TRUE (preset.replaceWithText (slotText ("1", " base64:x=\"-1.\"")));
+        const juce::ScopeGuard remove { [&preset] { preset.deleteFile(); } };
+        auto state = hostState (other, other, true);
+        auto* ui = new juce::XmlElement ("UI");
+        ui->setAttribute ("presetA", "User/Counted");
+        state.addChildElement (ui);
+        EXPECT_NO_THROW (QorHost::restorePluginStateXml (*plugin, state));
+        EXPECT_NEAR (tube(), 0.33f, 1.0e-6f);
+    }
+}
