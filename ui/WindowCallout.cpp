@@ -7,8 +7,8 @@ namespace KelDialog
         class WindowCallOutBox final : public juce::CallOutBox
         {
         public:
-            WindowCallOutBox (juce::Component& content, juce::Rectangle<int> area, juce::Component& parent)
-                : juce::CallOutBox (content, area, &parent)
+            WindowCallOutBox (juce::Component& shown, juce::Rectangle<int> area, juce::Component& parent)
+                : juce::CallOutBox (shown, area, &parent)
             {
                 juce::Desktop::getInstance().addGlobalMouseListener (&clicksElsewhere);
             }

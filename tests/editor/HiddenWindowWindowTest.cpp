@@ -77,7 +77,8 @@ namespace
             editor->setTopLeftPosition (0, 0);
             editor->addToDesktop (0, host.nativeHandle());
             editor->setVisible (true);
-            QorUiTest::pumpUntil ([this] { return editor->isShowing() && editor->getPeer() != nullptr; });
+            EXPECT_TRUE (QorUiTest::pumpUntil ([this] { return editor->isShowing() && editor->getPeer() != nullptr; }))
+                << "the window never showed";
             QorUiTest::pumpUntilIdle();
         }
 
@@ -139,13 +140,14 @@ namespace
         void clickEmptySpot()
         {
             click ({ 300, 340 });
-            QorUiTest::pumpUntil ([this] { return editor->hasKeyboardFocus (true); });
+            EXPECT_TRUE (QorUiTest::pumpUntil ([this] { return editor->hasKeyboardFocus (true); }))
+                << "the window never took the keyboard focus";
         }
 
         KelDialog::PresetNameContent* nameDialog() const
         {
-            auto* host = dynamic_cast<KelDialog::EmbeddedDialogHost*> (editor->activeDialogHost.getComponent());
-            return host == nullptr ? nullptr : dynamic_cast<KelDialog::PresetNameContent*> (host->getContent());
+            auto* dialogHost = dynamic_cast<KelDialog::EmbeddedDialogHost*> (editor->activeDialogHost.getComponent());
+            return dialogHost == nullptr ? nullptr : dynamic_cast<KelDialog::PresetNameContent*> (dialogHost->getContent());
         }
 
         bool anyValueFieldOpen() const
@@ -206,10 +208,10 @@ namespace
             press ("Escape");
             EXPECT_TRUE (QorUiTest::pumpUntil ([this] { return ! editor->isDialogOpen(); })) << "Escape did not answer the dialog";
 
-            const auto before = bypass();
+            const auto wanted = bypass() > 0.5f ? 0.0f : 1.0f;
             click (editor->bypassButton.getBounds().getCentre());
-            QorUiTest::pumpUntil ([&] { return bypass() != before; });
-            EXPECT_NE (bypass(), before) << "BYP did not take the click";
+            EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return std::abs (bypass() - wanted) < 0.01f; }))
+                << "BYP did not take the click";
         }
 
         juce::Point<int> origin;
@@ -298,7 +300,7 @@ TEST (TwoWindows, AMenuOpenInOneLeavesTheOthersKeysToIt)
         EXPECT_TRUE (first.anythingOpen()) << "the first window's menu closed without a click";
         first.editor->closePresetMenu();
         first.editor->closeStateMenu();
-        QorUiTest::pumpUntil ([&] { return juce::Component::getNumCurrentlyModalComponents() == 0; });
+        EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return juce::Component::getNumCurrentlyModalComponents() == 0; }));
     }
 }
 

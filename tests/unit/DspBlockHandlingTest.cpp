@@ -30,7 +30,7 @@ namespace
                                            Case { 768000.0, 768000.0 }, Case { 768001.0, 44100.0 }, Case { 1.0e8, 44100.0 }, Case { 1.0e9, 44100.0 } })
         {
             SCOPED_TRACE (testing::Message() << rate << " Hz");
-            EXPECT_EQ (SampleRateRange::accepts (rate), runsAt == rate);
+            EXPECT_EQ (SampleRateRange::accepts (rate), std::abs (runsAt - rate) < 0.5);
             auto p = prepared (rate, 512, { { "toneTilt", 90.0f }, { "tapeMix", 50.0f }, { "outLowCutFreq", 20000.0f } });
             EXPECT_EQ (p->dsp.sampleRate, (float) runsAt);
             auto audio = noise (2048, 0.5f);
