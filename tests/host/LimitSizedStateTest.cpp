@@ -227,10 +227,13 @@ namespace
 
 namespace
 {
-    // A user preset just under the 4 MiB a preset may be, of character
-    // references, named by both slots of a project without a baseline: the
-    // restore reads it (to compare the slots with it) in a time of the
-    // order of a plain preset of the same size.
+    // A user preset just under the 4 MiB a preset may be, named by both slots
+    // of a project without a baseline: the restore reads it (to compare the
+    // slots with it) in a time of the order of an ordinary preset of the same
+    // size. Character references each cost the framework's reader a copy of
+    // the value read so far; a root of another type (trusted inside the
+    // preset folders) with 300,000 attributes was re-rooted attribute by
+    // attribute, each searching the copy's growing list (27 s at 3.4 MB).
     TEST (LimitSizedPresets, APresetNamedByARestoredSlotReadsQuickly)
     {
         auto plugin = preparedInstance();
@@ -239,68 +242,19 @@ namespace
                                     .getChildFile ("Kelvane/Qor/Presets/User");
         ASSERT_TRUE (userFolder.isDirectory());
 
-        const auto preset = [&] (const char* name, const juce::String& unit)
+        const auto noted = [] (const juce::String& unit)
         {
-            const auto head = slotText ("1", " note=\""), tail = juce::String ("\"");
-            const auto room = (4 << 20) - 256 - head.getNumBytesAsUTF8() - slotText ("1").getNumBytesAsUTF8();
-            const auto text = slotText ("1", " note=\"" + juce::String::repeatedString (unit, (int) (room / unit.getNumBytesAsUTF8())) + "\"");
-            EXPECT_TRUE (userFolder.getChildFile (juce::String (name) + ".kel").replaceWithText (text));
-            return "User/" + juce::String (name);
+            const auto room = (4 << 20) - 256 - slotText ("1", " note=\"").getNumBytesAsUTF8() - slotText ("1").getNumBytesAsUTF8();
+            return slotText ("1", " note=\"" + juce::String::repeatedString (unit, (int) (room / unit.getNumBytesAsUTF8())) + "\"");
         };
-        const auto crafted = preset ("References", "&#233;");
-        const auto ordinary = preset ("Plain", "x");
-
-        const auto saved = QorHost::pluginStateXml (*plugin);
-        ASSERT_NE (saved, nullptr);
-        const auto naming = [&saved] (const juce::String& name)
-        {
-            juce::XmlElement state (*saved);
-            auto* ui = state.getChildByName ("UI");
-            for (auto* attribute : { "presetA", "presetB" })
-                ui->setAttribute (attribute, name);
-            for (auto* attribute : { "hasBaselineA", "hasBaselineB" })
-                ui->setAttribute (attribute, "0");
-            return state;
-        };
-
-        const CostRatio::Limit limit { 4.0, 100.0 };
-        const auto costs = CostRatio::quickest (CostRatio::timed (QorHost::restoring (*plugin, naming (ordinary))),
-                                                CostRatio::timed (QorHost::restoring (*plugin, naming (crafted))), limit);
-        EXPECT_TRUE (limit.holds (costs)) << costs.craftedMs << " ms against " << costs.ordinaryMs << " ms";
-        const auto restored = QorHost::pluginStateXml (*plugin);
-        ASSERT_NE (restored, nullptr);
-        EXPECT_EQ (restored->getChildByName ("UI")->getStringAttribute ("presetA"), crafted);
-    }
-}
-
-namespace
-{
-    // A preset whose root is of another type (trusted inside the preset
-    // folders), just under the preset limit with 300,000 attributes, named by
-    // both slots of a restored project: read in a time of the order of the
-    // same file with the plug-in's own root. Re-rooting it attribute by
-    // attribute searched the copy's growing list for each, 27 s at 3.4 MB.
-    TEST (LimitSizedPresets, AForeignRootPresetNamedByARestoredSlotReadsQuickly)
-    {
-        auto plugin = preparedInstance();
-        ASSERT_NE (plugin, nullptr);
-        const auto userFolder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                                    .getChildFile ("Kelvane/Qor/Presets/User");
-        ASSERT_TRUE (userFolder.isDirectory());
-
         juce::MemoryOutputStream attributes;
         for (int i = 0; i < 300000; ++i)
             attributes << " a" << i << "=\"\"";
-        const auto preset = [&] (const char* name, const juce::String& root)
+        const auto rooted = [&attributes] (const juce::String& root)
         {
-            const auto text = "<" + root + " filterOffSentinelsVersion=\"1\"" + attributes.toString()
-                              + "><PARAM id=\"tubeMix\" value=\"40.0\"/></" + root + ">";
-            EXPECT_LT (text.getNumBytesAsUTF8(), (size_t) (4 << 20));
-            EXPECT_TRUE (userFolder.getChildFile (juce::String (name) + ".kel").replaceWithText (text));
-            return "User/" + juce::String (name);
+            return "<" + root + " filterOffSentinelsVersion=\"1\"" + attributes.toString()
+                   + "><PARAM id=\"tubeMix\" value=\"40.0\"/></" + root + ">";
         };
-        const auto crafted = preset ("Foreign", "ForeignRoot");
-        const auto ordinary = preset ("Own", "QORParamsV3_RESET");
 
         const auto saved = QorHost::pluginStateXml (*plugin);
         ASSERT_NE (saved, nullptr);
@@ -315,13 +269,25 @@ namespace
             return state;
         };
 
-        const CostRatio::Limit limit { 4.0, 100.0 };
-        const auto costs = CostRatio::quickest (CostRatio::timed (QorHost::restoring (*plugin, naming (ordinary))),
-                                                CostRatio::timed (QorHost::restoring (*plugin, naming (crafted))), limit);
-        EXPECT_TRUE (limit.holds (costs)) << costs.craftedMs << " ms against " << costs.ordinaryMs << " ms";
-        const auto restored = QorHost::pluginStateXml (*plugin);
-        ASSERT_NE (restored, nullptr);
-        EXPECT_EQ (restored->getChildByName ("UI")->getStringAttribute ("presetA"), crafted);
+        struct Case { const char* name; juce::String ordinary, crafted; };
+        const Case cases[] = { { "character references", noted ("x"), noted ("&#233;") },
+                               { "a root of another type", rooted ("QORParamsV3_RESET"), rooted ("ForeignRoot") } };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            for (const auto* text : { &c.ordinary, &c.crafted })
+                EXPECT_LT (text->getNumBytesAsUTF8(), (size_t) (4 << 20));
+            ASSERT_TRUE (userFolder.getChildFile ("Ordinary.kel").replaceWithText (c.ordinary));
+            ASSERT_TRUE (userFolder.getChildFile ("Crafted.kel").replaceWithText (c.crafted));
+
+            const CostRatio::Limit limit { 4.0, 100.0 };
+            const auto costs = CostRatio::quickest (CostRatio::timed (QorHost::restoring (*plugin, naming ("User/Ordinary"))),
+                                                    CostRatio::timed (QorHost::restoring (*plugin, naming ("User/Crafted"))), limit);
+            EXPECT_TRUE (limit.holds (costs)) << costs.craftedMs << " ms against " << costs.ordinaryMs << " ms";
+            const auto restored = QorHost::pluginStateXml (*plugin);
+            ASSERT_NE (restored, nullptr);
+            EXPECT_EQ (restored->getChildByName ("UI")->getStringAttribute ("presetA"), "User/Crafted");
+        }
     }
 }
 
