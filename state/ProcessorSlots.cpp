@@ -119,18 +119,16 @@ juce::String MorrowvaleQORAudioProcessor::checkedSlotName (const juce::String& n
     if (name.length() > maxSlotNameLength)
         return fallback();
 
-    auto n = presetManager != nullptr ? presetManager->trimmedReference (name) : name.trim();
-    if (n.isEmpty())
-        n = defaultPresetReference();
-
     // A name found only by a looser reading (another letter case, say) takes
     // the spelling of the file it finds: it loads, is deleted and is compared
     // with that file alone. Never a name that loads nothing while its mark
     // compares with a look-alike.
-    const auto named = presetManager != nullptr ? presetManager->namedReference (n) : juce::String();
+    const auto given = name.trim().isEmpty() ? defaultPresetReference() : name;
+    bool renamed = false;
+    const auto named = presetManager != nullptr ? presetManager->slotNameFor (given, &renamed) : juce::String();
     if (named.isEmpty())
         return fallback();
-    replaced = named != n;
+    replaced = renamed;
     return named;
 }
 

@@ -108,7 +108,7 @@ TEST_F (PresetFileActions, SaveOfANameEndingInTheExtensionTwiceWritesTheFileItAs
     const auto warm = files.writePreset ("User/Warm.kel", 42.0f);
     const auto warmText = warm.loadFileAsString();
     ASSERT_TRUE (saveAs (*editor, "Warm.kel."));
-    EXPECT_EQ (questionText (*editor), "\"Warm\" already exists. Overwrite it?");
+    EXPECT_EQ (questionText (*editor), "\"User/Warm\" already exists. Overwrite it?");   // not the preset on screen
     ASSERT_TRUE (cancel (*editor));
     EXPECT_EQ (warm.loadFileAsString(), warmText);
 }
@@ -336,20 +336,20 @@ TEST_F (PresetFileActions, ARowWhoseFileWentAwayLoadsNoLookAlike)
 
     // ">" from "Bass/Warm" passes over the entry after it, whose file is
     // gone, and loads the one after that.
-    const auto& entries = e.presetEntries;
-    const auto gone = std::find_if (entries.begin(), entries.end(), [] (const auto& entry) { return entry.name == "Bass/Warm.KEL"; });
-    ASSERT_TRUE (gone != entries.begin() && gone != entries.end() && std::next (gone) != entries.end());
-    ASSERT_EQ (std::prev (gone)->name, "Bass/Warm");
-    const auto next = *std::next (gone);
-    const auto nextFile = processor->presetManager->findPresetFile (next.name);
-    ASSERT_TRUE (nextFile.existsAsFile()) << next.name;
+    const auto order = menuOrder (e);
+    const auto gone = std::find (order.begin(), order.end(), "Bass/Warm.KEL");
+    ASSERT_TRUE (gone != order.begin() && gone != order.end());
+    ASSERT_EQ (*std::prev (gone), "Bass/Warm");
+    const auto next = std::next (gone) != order.end() ? *std::next (gone) : order.front();
+    const auto nextFile = processor->presetManager->findPresetFile (next);
+    ASSERT_TRUE (nextFile.existsAsFile()) << next;
 
     ASSERT_TRUE (chooseRow (e, "Warm"));
     ASSERT_EQ (processor->getSlotPresetName (0), "Bass/Warm");
     ASSERT_NEAR (tubeMix(), 42.0f, 1.0e-3f);
     click (e, centreOf (e, e.nextPresetButton));
-    EXPECT_EQ (processor->getSlotPresetName (0), next.name);
-    EXPECT_EQ (e.presetDisplay.getButtonText(), " " + next.name.fromLastOccurrenceOf ("/", false, false) + " ");
+    EXPECT_EQ (processor->getSlotPresetName (0), next);
+    EXPECT_EQ (e.presetDisplay.getButtonText(), " " + next.fromLastOccurrenceOf ("/", false, false) + " ");
     EXPECT_NEAR (tubeMix(), fileValue (nextFile, ParamIds::tubeMix), 1.0e-3f);
 }
 
