@@ -214,7 +214,8 @@ TEST_F (PresetFileActions, DeleteOfAFileTurnedIntoAFolderWhileAskedDeletesNothin
 }
 
 // Both slots hold the same user preset and A deletes it: a delete from B
-// tells the user the preset is gone, and B keeps its preset and settings.
+// tells the user the preset is gone, and B keeps its preset and settings,
+// marked, as no file gives them now.
 TEST_F (PresetFileActions, DeleteFromTheOtherSlotOfAPresetAlreadyDeletedTellsTheUser)
 {
     ScopedPresetFiles files (root());
@@ -243,7 +244,7 @@ TEST_F (PresetFileActions, DeleteFromTheOtherSlotOfAPresetAlreadyDeletedTellsThe
     ASSERT_TRUE (confirm (e));
 
     EXPECT_EQ (processor->getSlotPresetName (1), "User/Warm");
-    EXPECT_EQ (e.presetDisplay.getButtonText(), " Warm ");
+    EXPECT_EQ (e.presetDisplay.getButtonText(), " Warm * ");
     EXPECT_NEAR (tubeMix(), 42.0f, 1.0e-3f);
 }
 
