@@ -420,7 +420,14 @@ void MorrowvaleQORAudioProcessorEditor::deletePresetConfirmed (int result, const
     }
 
     // The slot keeps its preset and settings unless the file really went.
-    const auto outcome = removeUserPresetFile (file, asked);
+    // Every slot in the process that named it is marked then: no file gives
+    // its settings any more.
+    auto outcome = PresetRemoval::failed;
+    MorrowvaleQORAudioProcessor::removePresetFileAndMarkSlots (file, [&]
+    {
+        outcome = removeUserPresetFile (file, asked);
+        return outcome == PresetRemoval::removed;
+    });
     if (outcome != PresetRemoval::removed)
     {
         if (outcome == PresetRemoval::gone || outcome == PresetRemoval::changed)

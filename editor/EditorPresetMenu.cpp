@@ -1,5 +1,6 @@
 #include "editor/MorrowvaleQORAudioProcessorEditor.h"
 
+#include "editor/MillisecondCounter.h"
 #include "engine/MorrowvaleQORAudioProcessor.h"
 #include "state/PresetManager.h"
 #include "state/PresetReference.h"
@@ -12,17 +13,9 @@ namespace
 {
     using KelDialog::PresetListItem;
     using KelDialog::PresetListItemKind;
+    using MillisecondCounter::msUntil;
 
     const juce::String looseFolderKey ("User Presets");
-
-    // The millisecond counter wraps after about 49 days. A deadline is taken
-    // as pending only while it lies at most `window` ms ahead of now, so a
-    // deadline never set (0) or long past never reads as pending again.
-    juce::uint32 msUntil (juce::uint32 deadline, juce::uint32 now, juce::uint32 window)
-    {
-        const auto remaining = deadline - now;
-        return remaining <= window ? remaining : 0;
-    }
 
     // A dirty-ignore deadline further ahead than any ignore window is stale
     // (never set, or the counter wrapped since it was set): it neither counts
@@ -295,7 +288,7 @@ void MorrowvaleQORAudioProcessorEditor::togglePresetMenu()
 
 void MorrowvaleQORAudioProcessorEditor::blockMenuReopen()
 {
-    menuReopenBlockedUntil = juce::Time::getMillisecondCounter() + (juce::uint32) menuReopenBlockMs;
+    menuReopenBlockedUntil = MillisecondCounter::deadlineAfter (juce::Time::getMillisecondCounter(), (juce::uint32) menuReopenBlockMs);
 }
 
 bool MorrowvaleQORAudioProcessorEditor::isMenuReopenBlocked() const
@@ -454,7 +447,7 @@ juce::uint32 MorrowvaleQORAudioProcessorEditor::ignoreDirtyChangesFor (int milli
     dirtyHeldBack.store (true);
     const auto span = (juce::uint32) std::max (milliseconds, 1);
     const auto now = juce::Time::getMillisecondCounter();
-    const auto target = now + span;
+    const auto target = MillisecondCounter::deadlineAfter (now, span);
 
     auto current = dirtyIgnoreUntil.load();
     while (msUntil (current, now, dirtyIgnoreStaleAfterMs) < span
