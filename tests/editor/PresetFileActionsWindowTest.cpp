@@ -422,7 +422,8 @@ TEST_F (PresetFileActions, SaveIntoAReadOnlyUserFolderSaysNoWriteAccess)
         ASSERT_TRUE (saveAs (e, c.typed));
         if (c.exists)
         {
-            ASSERT_EQ (questionText (e), "\"Warm\" already exists. Overwrite it?");
+            // The slot names Default, so the question names the file with its folder.
+            ASSERT_EQ (questionText (e), "\"User/Warm\" already exists. Overwrite it?");
             ASSERT_TRUE (confirm (e));
         }
         auto* notice = openQuestion (e);
