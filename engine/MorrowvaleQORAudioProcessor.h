@@ -51,9 +51,13 @@ public:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     // Redesigns the signal-dependent filters when one of these moved beyond its
-    // tolerance since the last design; called once per wet block.
-    void updateFilterCoefficients (float sampleRate, float tone, float tapeDrive, float tape, float tube);
+    // tolerance since the last design; called once per wet block while the
+    // tone, tube and tape smoothers rest, and every few samples while one of
+    // them moves.
+    FilterBank::Redesigned updateFilterCoefficients (float sampleRate, float tone, float tapeDrive, float tape, float tube);
     // The tone, tape and tube designs for the smoothers' current values.
+    // Nothing else of the designs outlives a block (a glide inside a block
+    // starts from the designs it finds), so this settles them all.
     void designSignalFilters (float sampleRate) noexcept;
 
     float getMeterLevelDb (int channel) const;
@@ -237,6 +241,8 @@ private:
     // V: the lanes (float mono, StereoFloat stereo); S: the filter pairs' precision.
     template <typename V, typename S>
     void processWetStages (Frames<V>, const DspParameters&, const DspBlock&, float gainIn0, float gainIn1);
+    template <typename V, typename S>
+    void processToneTubeAndTape (Frames<V>, const DspParameters&, const DspBlock&);
     void processBypassPath (const DspParameters&, const DspBlock&);
     void updateMeters (int activeChannels, const juce::AudioBuffer<float>&, int numSamples);
 
