@@ -334,3 +334,39 @@ TEST_F (PresetRows, ALongNameIsShortenedAndTheMarkStaysWhole)
     EXPECT_NEAR (lastInkRun (modified), markWidth, 1) << "the modified display ends with the whole mark";
     EXPECT_GT (lastInkRun (clean), markWidth + 2) << "the clean display ends with its shortened name";
 }
+
+// A project of an older version names a preset by its bare name ("Warm"
+// for User/Warm, "Mid" for a preset lying directly in the preset folder).
+// The slot keeps that name; "<" and ">" step from the row that name loads,
+// not from where the bare text would sort.
+TEST_F (PresetRows, SteppingFromABareNameStartsAtTheRowItNames)
+{
+    ScopedPresetFiles files (root());
+    files.writePreset ("User/Alpha.kel", 61.0f);
+    files.writePreset ("User/Warm.kel", 62.0f);
+    files.writePreset ("User/Zed.kel", 63.0f);
+    files.writePreset ("Ambient.kel", 64.0f);
+    files.writePreset ("Mid.kel", 65.0f);
+    files.writePreset ("Zap.kel", 66.0f);
+
+    auto& e = *editor;
+    e.rebuildPresetList();
+
+    struct Case { const char* names; int direction; const char* to; };
+    const Case cases[] = {
+        { "Warm", 1, "User/Zed" },
+        { "Warm", -1, "User/Alpha" },
+        { "Mid", 1, "./Zap" },
+        { "Mid", -1, "./Ambient" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.names) + (c.direction > 0 ? " >" : " <"));
+        // As a restore hands the name over.
+        processor->setSlotMeta (0, c.names, false, false, {});
+        e.syncSlotFromProcessor (0);
+        ASSERT_EQ (processor->getSlotPresetName (0), c.names);
+        press (e, c.direction);
+        EXPECT_EQ (processor->getSlotPresetName (0), c.to);
+    }
+}
