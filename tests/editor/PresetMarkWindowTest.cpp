@@ -285,16 +285,8 @@ TEST_F (PresetMark, APresetNamingSomeParametersIsComparedOnWhatItNames)
 TEST_F (PresetMark, ADeleteWithoutADefaultToLoadComparesWithThePresetNamedInstead)
 {
     ScopedPresetFiles files (root());
-    const auto factoryDefault = root().getChildFile ("Factory/Default.kel");
-    juce::MemoryBlock defaultBytes;
-    ASSERT_TRUE (factoryDefault.loadFileAsData (defaultBytes));
-    ASSERT_TRUE (factoryDefault.deleteFile());
-    struct PutBack
-    {
-        juce::File file;
-        juce::MemoryBlock bytes;
-        ~PutBack() { file.replaceWithData (bytes.getData(), bytes.getSize()); }
-    } const putBack { factoryDefault, defaultBytes };
+    const FileTakenAway noDefault (root().getChildFile ("Factory/Default.kel"));
+    ASSERT_TRUE (noDefault.removed);
 
     files.writePreset ("Aaa.kel", 10.0f);   // the first row of the list
     files.writePreset ("User/Warm.kel", 33.0f);
