@@ -67,9 +67,9 @@ void MorrowvaleQORAudioProcessor::prepareToPlay (double sampleRate, int maximumE
     analogWavetables(); // built here, never on the audio thread
 }
 
-void MorrowvaleQORAudioProcessor::updateFilterCoefficients (float sampleRate, float tone, float tapeDrive, float tape, float tube)
+FilterBank::Redesigned MorrowvaleQORAudioProcessor::updateFilterCoefficients (float sampleRate, float tone, float tapeDrive, float tape, float tube)
 {
-    dsp.filters.update (sampleRate, tone, tapeDrive, tape, tube);
+    return dsp.filters.update (sampleRate, tone, tapeDrive, tape, tube);
 }
 
 void MorrowvaleQORAudioProcessor::designSignalFilters (float sampleRate) noexcept
@@ -125,6 +125,7 @@ void MorrowvaleQORAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     // its own fade; until then the wet path runs the mixer to its end.
     const bool wet = isOnOrRamping (s.mixSmoother) || ! dsp.dryWetMixerRamp.isFullyDry();
 
+    block.toneAtStart = s.toneSmoother;
     s.toneSmoother.skip (block.numSamples);
     const float gainIn0 = s.inputGainSmoother.getCurrentValue();
     const float gainIn1 = s.inputGainSmoother.skip (block.numSamples);
