@@ -65,7 +65,10 @@ const SafeXml::Reading& ParameterRows::documentReading()
             if (named == ParamIds::hostOrder.end() || ! numberIn (row[1]).has_value())
                 return -1;
             return (int) std::distance (ParamIds::hostOrder.begin(), named);
-        }
+        },
+        // An id that names a parameter holds its name, however it is padded
+        // (one read as a memory block never names one).
+        { ParamIds::hostOrder.begin(), ParamIds::hostOrder.end() }
     };
     return reading;
 }

@@ -84,6 +84,8 @@ namespace SafeXml
                     childTags.emplace_back (looked.tag.toRawUTF8(), looked.tag.getNumBytesAsUTF8());
                 }
                 found.resize (reading.children.size(), false);
+                for (const auto& word : reading.childKeyWords)
+                    keyWords.emplace_back (word.toRawUTF8(), word.getNumBytesAsUTF8());
             }
 
             std::unique_ptr<juce::XmlElement> document()
@@ -434,12 +436,23 @@ namespace SafeXml
                     return;
                 if (reading.lookups == Reading::Lookups::valueTree && reading.childKey)
                 {
+                    if (! holdsAKeyWord (child))
+                        return;
                     const auto key = reading.childKey (propertiesOf (child, childNames[(size_t) level.child]));
                     if (key >= 0)
                         keyed[key] = std::move (child);
                     return;
                 }
                 keptChildren.push_back (std::move (child));
+            }
+
+            bool holdsAKeyWord (const Kept& element) const
+            {
+                if (keyWords.empty())
+                    return true;
+                const auto first = std::find_if (element.attributes.begin(), element.attributes.end(), [] (const Kept::Attribute& a) { return a.name == 0; });
+                return first != element.attributes.end()
+                    && std::any_of (keyWords.begin(), keyWords.end(), [&first] (const std::string& word) { return first->value.find (word) != std::string::npos; });
             }
 
             // A kept child's properties as a value tree made of it holds them
@@ -683,6 +696,7 @@ namespace SafeXml
             std::vector<Names> childNames;
             std::vector<std::string> childTags;
             std::vector<bool> found;   // elements lookups: the children already met
+            std::vector<std::string> keyWords;
 
             Kept root, child;           // the root, and the kept child being read
             size_t children = 0;        // of the root, so far

@@ -47,25 +47,31 @@ namespace SafeXml
         Lookups lookups = Lookups::elements;
 
         // The root's attributes (or properties) that are looked up.
-        std::vector<juce::String> rootAttributes;
+        std::vector<juce::String> rootAttributes = {};
 
         // The children of the root that are looked up, and what of them.
         struct Child
         {
             juce::String tag;
-            std::vector<juce::String> attributes;
+            std::vector<juce::String> attributes = {};
             // Its text, that inside its own children included, as
             // XmlElement::getAllSubText gives it (elements lookups only).
             bool text = false;
         };
-        std::vector<Child> children;
+        std::vector<Child> children = {};
 
         // For valueTree lookups: the key a child counts under, given the
         // properties it looks up (those of its Child, in that order) as the
         // tree would hold them, void where it has none; -1 when it counts
         // for nothing. Of the children with one key only the last is kept,
         // in its place. Without it every child is kept.
-        std::function<int (const std::vector<juce::var>& properties)> childKey;
+        std::function<int (const std::vector<juce::var>& properties)> childKey = {};
+
+        // For childKey: words one of which the text of a child's first
+        // looked-up property must hold for it to count at all. A child
+        // without is dropped before its properties are made (most children
+        // of a crafted document count for nothing). None: no such test.
+        std::vector<juce::String> childKeyWords = {};
     };
 
     // Strict UTF-8: every continuation byte in place, no overlong forms, no
