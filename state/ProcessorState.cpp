@@ -156,16 +156,26 @@ juce::String MorrowvaleQORAudioProcessor::formatBaseline (int slot) const
 
 void MorrowvaleQORAudioProcessor::parseBaseline (int slot, const juce::String& text)
 {
-    juce::StringArray tokens;
-    tokens.addTokens (text, ",", "");
-    tokens.trim();
-    tokens.removeEmptyStrings();
-
+    // The fields between commas, blank ones skipped, each read trimmed; only
+    // the first ten that are not blank count, so the text is read no further
+    // than them. (Splitting the whole text first cost the square of its
+    // blank fields, which a state of any size may hold.)
     auto& baseline = slotBaseline[slotIndex (slot)];
-    for (size_t i = 0; i < baseline.size(); ++i)
+    size_t found = 0;
+    for (auto field = text.getCharPointer(); found < baseline.size() && ! field.isEmpty();)
     {
-        baseline[i].store (checkedBaselineValue ((int) i < tokens.size() ? tokens[(int) i].getFloatValue() : 0.0f));
+        auto end = field;
+        auto blank = true;
+        for (; ! end.isEmpty() && *end != ','; ++end)
+            blank = blank && end.isWhitespace();
+        if (! blank)
+            baseline[found++].store (checkedBaselineValue (juce::String (field, end).trim().getFloatValue()));
+        field = end;
+        if (! field.isEmpty())
+            ++field;
     }
+    for (; found < baseline.size(); ++found)
+        baseline[found].store (checkedBaselineValue (0.0f));
 }
 
 void MorrowvaleQORAudioProcessor::normaliseSlotBlob (juce::MemoryBlock& blob)

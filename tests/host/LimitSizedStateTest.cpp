@@ -348,7 +348,7 @@ namespace
     // Documents at the limits (a preset of 4 MiB, a slot of 1 MiB, a whole
     // host state of 8 MiB), made of what the plug-in never reads: floods of
     // elements, of text between elements and of distinct attribute names,
-    // and of rows that later rows override. Each restore takes a time of the
+    // of rows that later rows override, and of blank fields of a baseline. Each restore takes a time of the
     // order of an ordinary document of the same size (plain text in an
     // attribute nothing reads) and raises the memory the process holds by
     // little more than that ordinary one does, and by less than 150 MB.
@@ -458,6 +458,9 @@ namespace
               plainState, 0.33f },
             { "elements after a slot's text",
               [=] (int) { return stateText (slot, slot, "Factory/Default", filled ({}, "<a/>", {}, stateBytes - aroundState)); }, plainState, 0.33f },
+            { "a baseline of blank fields",
+              [=] (int) { return stateText (slot, slot, "Factory/Default").replace ("<UI ", filled ("<UI baselineA01=\"", "0,,", "\" ", stateBytes - aroundState)); },
+              plainState, 0.33f },
         };
     }
 }
