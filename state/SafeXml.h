@@ -13,8 +13,9 @@
 // predefined entities and ';'-terminated character references, comments,
 // character data sections and processing instructions (the declaration among
 // them). Anything else (a document type, other entities, a reference or
-// markup cut off) is refused: the framework's reader recurses once per level
-// and reads unknown entities and some damaged markup as further elements.
+// markup cut off) is refused rather than read as a guess at what the
+// framework's reader makes of it (it reads unknown entities and some damaged
+// markup as further elements).
 //
 // A document is read for one reader, and only what that reader looks up is
 // made into elements: every other element, attribute and text is dropped as
