@@ -32,6 +32,9 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    // The host's own bypass: bypasses as bypassOn does.
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
@@ -202,8 +205,13 @@ public:
     std::atomic<bool> fastSaturator { true };
 
 private:
+    // The whole chain for one host block, with the host's bypass on or off.
+    void process (juce::AudioBuffer<float>&, juce::MidiBuffer&, bool hostBypassed);
     // Processes samples [offset, offset + length) of the buffer as a block of its own.
-    void processPart (juce::AudioBuffer<float>&, juce::MidiBuffer&, int offset, int length);
+    void processPart (juce::AudioBuffer<float>&, juce::MidiBuffer&, int offset, int length, bool hostBypassed);
+    // Puts every stage where a run with these settings starts, for the rate
+    // of the last preparation.
+    void startFrom (const DspParameters&);
     // Hands the input to the wet stages (a stereo block interleaved into
     // dsp.interleaved, a mono one in place) with every sample that is no
     // signal (NaN, infinite, or of a magnitude nothing real reaches) silenced,
