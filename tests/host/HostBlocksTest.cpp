@@ -7,9 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
-// The blocks around a preparation, as hosts hand them over: a project opened
-// into a running engine restores its state after the preparation and before
-// the first block.
+// The blocks around a preparation and blocks of unannounced length, as hosts
+// hand them over: a project opened into a running engine restores its state
+// after the preparation and before the first block; a host that breaks the
+// format's rule hands over more samples than it announced.
 namespace HostBlocksTests { namespace
 {
     constexpr double fs = 48000.0;
@@ -150,6 +151,34 @@ namespace HostBlocksTests { namespace
                 EXPECT_EQ (d.lastSample, -1) << "differs by up to " << d.largest << " until "
                                              << juce::String (1000.0 * (d.lastSample + 1) / fs, 2) << " ms";
             }
+        }
+    }
+
+    // A host that hands over more samples than it announced (twice and
+    // sixteen times as many, and a length that is no multiple) gets the
+    // output of the same audio in blocks of the announced size, instead of a
+    // corrupted heap.
+    TEST (HostLongBlock, ABlockLongerThanAnnouncedPlaysAsInAnnouncedBlocks)
+    {
+        struct Case { int announced, delivered; };
+        for (const auto& c : { Case { 64, 128 }, Case { 64, 1024 }, Case { 512, 1024 }, Case { 512, 8192 }, Case { 512, 3 * 512 + 17 } })
+        {
+            SCOPED_TRACE (testing::Message() << c.delivered << " samples announced as at most " << c.announced);
+            const int length = 4 * c.delivered;
+            auto expected = programme (length);
+            auto reference = loadedAndPlayed (c.announced);
+            ASSERT_NE (reference, nullptr);
+            prepareAgain (*reference, c.announced);
+            runThrough (*reference, expected, c.announced);
+
+            auto plugin = loadedAndPlayed (c.announced);
+            ASSERT_NE (plugin, nullptr);
+            prepareAgain (*plugin, c.announced);
+            auto played = programme (length);
+            runThrough (*plugin, played, c.delivered);
+
+            const auto d = compare (played, expected, 0.0);
+            EXPECT_EQ (d.lastSample, -1) << "differs by up to " << d.largest << " until sample " << d.lastSample;
         }
     }
 } }
