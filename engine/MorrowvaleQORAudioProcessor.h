@@ -52,6 +52,16 @@ public:
     void handleAsyncUpdate() override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
+    // Called by the editor as it opens and closes (message thread). Flags
+    // raised on other threads reach an open editor through a poll on the
+    // message thread, which runs, with the parameter tree's own timer, only
+    // while an editor is open: with none, nothing of the processor posts to
+    // the message queue. A host that deletes the last instance from a
+    // message of its own may otherwise find this instance's queue ready in
+    // the same round of its loop, and serve it after the instance is gone.
+    void editorOpened();
+    void editorClosed();
+
     // Redesigns the signal-dependent filters when one of these moved beyond its
     // tolerance since the last design; called once per wet block.
     void updateFilterCoefficients (float sampleRate, float tone, float tapeDrive, float tape, float tube);
@@ -238,8 +248,9 @@ private:
     void replaceSlotBlob (size_t index, juce::MemoryBlock&& blob);
 
     // Flags raised on other threads (the audio thread among them) reach the
-    // editor through this poll on the message thread.
+    // editor through this poll on the message thread, while one is open.
     void timerCallback() override;
+    int openEditors = 0; // message thread only
 
     // The tracked parameters are listened to directly rather than through the
     // parameter tree, whose listener lists lock and allocate on first use on
