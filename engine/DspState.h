@@ -56,4 +56,9 @@ struct DspBlock
     bool fast = true;        // fast saturator
     bool analogOn = false;
     float analogAmount = 0.0f;
+
+    // The tone smoother as it stood when the block began (processBlock moves
+    // the smoother itself over the whole block before the stages run): the
+    // tone designs follow its ramp through the block.
+    DspSmoothers::Linear toneAtStart;
 };

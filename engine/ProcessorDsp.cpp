@@ -101,9 +101,9 @@ void MorrowvaleQORAudioProcessor::startFrom (const DspParameters& params)
     dsp.limiter.startOn (params.limiterMode(), fs, s.limiterReleaseSmoother);
 }
 
-void MorrowvaleQORAudioProcessor::updateFilterCoefficients (float sampleRate, float tone, float tapeDrive, float tape, float tube)
+FilterBank::Redesigned MorrowvaleQORAudioProcessor::updateFilterCoefficients (float sampleRate, float tone, float tapeDrive, float tape, float tube)
 {
-    dsp.filters.update (sampleRate, tone, tapeDrive, tape, tube);
+    return dsp.filters.update (sampleRate, tone, tapeDrive, tape, tube);
 }
 
 void MorrowvaleQORAudioProcessor::designSignalFilters (float sampleRate) noexcept
@@ -171,6 +171,7 @@ void MorrowvaleQORAudioProcessor::process (juce::AudioBuffer<float>& buffer, juc
     // its own fade; until then the wet path runs the mixer to its end.
     const bool wet = isOnOrRamping (s.mixSmoother) || ! dsp.dryWetMixerRamp.isFullyDry();
 
+    block.toneAtStart = s.toneSmoother;
     s.toneSmoother.skip (block.numSamples);
     const float gainIn0 = s.inputGainSmoother.getCurrentValue();
     const float gainIn1 = s.inputGainSmoother.skip (block.numSamples);

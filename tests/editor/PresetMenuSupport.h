@@ -44,6 +44,16 @@ namespace PresetMenuTest
         return texts;
     }
 
+    // The references in the order the menu lists them, which "<" and ">" walk.
+    inline std::vector<juce::String> menuOrder (const MorrowvaleQORAudioProcessorEditor& e)
+    {
+        std::vector<juce::String> names;
+        for (const auto& section : e.presetList.menuSections())
+            for (const auto& entry : section.entries)
+                names.push_back (entry.name);
+        return names;
+    }
+
     inline int rowOf (Content& content, const juce::String& key)
     {
         const auto& rows = content.getVisibleRows();
