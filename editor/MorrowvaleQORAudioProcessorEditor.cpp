@@ -130,7 +130,6 @@ MorrowvaleQORAudioProcessorEditor::MorrowvaleQORAudioProcessorEditor (Morrowvale
     setResizable (false, false);
     setSize (EditorLayout::windowWidth, EditorLayout::windowHeight);
     pendingFlagPoll.startTimer (pendingPollMs);
-    onScreenPoll.startTimer (onScreenPollMs);
 }
 
 MorrowvaleQORAudioProcessorEditor::~MorrowvaleQORAudioProcessorEditor()
@@ -138,7 +137,6 @@ MorrowvaleQORAudioProcessorEditor::~MorrowvaleQORAudioProcessorEditor()
     isClosing = true;
     HostKeyForwarder::releaseHeldKeys (*this);
     pendingFlagPoll.stopTimer();
-    onScreenPoll.stopTimer();
     closeStateMenu();
     deleteOpenDialogs();
 
