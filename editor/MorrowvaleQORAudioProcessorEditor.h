@@ -199,6 +199,10 @@ public:
     void focusOfChildComponentChanged (FocusChangeType) override;
     void focusGained (FocusChangeType) override;
     void keepKeyboardInOpenDialog();
+    void keepKeyboardInOpenKnobField();
+    juce::TextEditor* openKnobField() const;   // the open value field of a knob, if any
+    juce::TextEditor* openTextField() const;
+    bool passKeyToOpenField (const juce::KeyPress&);
     bool isTextEditorFocused() const;
     bool shortcutsBlocked() const;
     void cycleClipMode();
