@@ -551,3 +551,43 @@ TEST (WindowCheck, NeverSetsTheProcessWideErrorHandler)
     EXPECT_EQ (StandInHostWindow::errorHandlerChanges(), changes);
     EXPECT_EQ (StandInHostWindow::currentErrorHandler(), handler);
 }
+
+// A host that takes the keyboard to its own window around every click
+// (Ardour) leaves the X server sending the keys to ours while the framework
+// counts the window as without the keyboard: a key then reaches the window
+// itself, not the field the user is typing into. The key is the open
+// field's: the save dialog's name, a knob's value.
+TEST (WindowFocus, KeysReachingTheWindowGoToItsOpenField)
+{
+    if (! QorUiTest::haveDisplay())
+        QOR_SKIP_WINDOW_TEST ("needs a display");
+    if (! runTool ({ "xdotool", "version" }))
+        QOR_SKIP_WINDOW_TEST ("needs xdotool");
+
+    Track track ({ 40, 40 });
+    ASSERT_TRUE (track.host.isOpen());
+    const auto userPresets = track.processor.presetManager->presetRoot.getChildFile ("User");
+
+    for (auto left : { Left::saveDialog, Left::valueField })
+    {
+        SCOPED_TRACE (describe (left));
+        track.clickEmptySpot();
+        track.leaveOpen (left);   // "abc", or "12" into the input knob's field
+        if (::testing::Test::HasFatalFailure())
+            return;
+
+        // The framework loses the keyboard, the X server keeps sending the
+        // keys to the window.
+        track.editor->getPeer()->handleFocusLoss();
+        ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), nullptr);
+        Track::type ("3");
+        Track::press ("Return");
+
+        if (left == Left::saveDialog)
+            EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return userPresets.getChildFile ("abc3.kel").exists(); }))
+                << "the typed name was not saved";
+        else
+            EXPECT_EQ (track.inputGain(), 24.0f) << "123 dB, cut to the range";
+        EXPECT_FALSE (track.anythingOpen());
+    }
+}
