@@ -2,8 +2,10 @@
 #include <juce_events/juce_events.h>
 
 #include "engine/MorrowvaleQORAudioProcessor.h"
+#include "engine/ParameterIds.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -40,8 +42,32 @@ namespace
     void bypass (MorrowvaleQORAudioProcessor& p) { setParameter (p, "bypassOn", 1.0f); }
     void defaults (MorrowvaleQORAudioProcessor&) {}
 
+    // Between two blocks: the host's automation, written straight into the
+    // parameter values the audio thread reads, as cheap as it gets.
+    using Automation = std::function<void (MorrowvaleQORAudioProcessor&, std::int64_t block)>;
+
+    void setRaw (MorrowvaleQORAudioProcessor& p, ParamIds::RawIndex index, float value)
+    {
+        p.rawParameterValues[(size_t) index]->store (value);
+    }
+
+    // Targets that swap every block, so that the smoothers (20 ms, longer
+    // than a block) never come to rest: the designs that follow them are
+    // remade all the time.
+    void swingTone (MorrowvaleQORAudioProcessor& p, std::int64_t block)
+    {
+        setRaw (p, ParamIds::rawToneTilt, block % 2 == 0 ? 0.0f : 100.0f);
+    }
+
+    void swingToneTubeAndTape (MorrowvaleQORAudioProcessor& p, std::int64_t block)
+    {
+        swingTone (p, block);
+        setRaw (p, ParamIds::rawTubeMix, block % 2 == 0 ? 100.0f : 20.0f);
+        setRaw (p, ParamIds::rawTapeMix, block % 2 == 0 ? 20.0f : 100.0f);
+    }
+
     void runChain (benchmark::State& state, const std::function<void (MorrowvaleQORAudioProcessor&)>& configure,
-                   double sampleRate = 48000.0)
+                   double sampleRate = 48000.0, const Automation& automation = {})
     {
         MorrowvaleQORAudioProcessor processor;
         configure (processor);
@@ -73,8 +99,11 @@ namespace
 
         // Plain counters (the library's rate counters would print seconds).
         const auto cpuStart = std::clock();
+        std::int64_t block = 0;
         for (auto _ : state)
         {
+            if (automation)
+                automation (processor, block++);
             for (int c = 0; c < 2; ++c)
                 buffer.copyFrom (c, 0, source, c, offset, blockSize);
             processor.processBlock (buffer, midi);
@@ -95,6 +124,11 @@ BENCHMARK_CAPTURE (runChain, Bypassed, bypass)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (runChain, Default, defaults)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (runChain, EveryStageEngagedAt192kHz, engageEverything, 192000.0)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (runChain, DefaultAt192kHz, defaults, 192000.0)->Unit (benchmark::kMicrosecond);
+// What moving Tone costs: default settings with the tone always ramping
+// (against Default), and every stage engaged with tone, tube and tape
+// always ramping (against EveryStageEngaged).
+BENCHMARK_CAPTURE (runChain, ToneRamping, defaults, 48000.0, swingTone)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (runChain, EveryStageEngagedToneTubeTapeRamping, engageEverything, 48000.0, swingToneTubeAndTape)->Unit (benchmark::kMicrosecond);
 
 // The processor keeps its preset library under the user's home folder; a
 // benchmark run gets a throw-away home so it never touches a user's files.

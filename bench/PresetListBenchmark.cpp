@@ -134,6 +134,37 @@ namespace
         pumpMessages();
         processor.reset();
     }
+
+    // ">" from a slot whose preset is no longer listed, the costliest press:
+    // the name is looked up, placed in the menu's order, and the preset after
+    // that place loaded.
+    void stepFromAPresetNoLongerListed (benchmark::State& state)
+    {
+        std::unique_ptr<MorrowvaleQORAudioProcessor> processor;
+        {
+            const ScopedHome home (library().base);
+            processor = std::make_unique<MorrowvaleQORAudioProcessor>();
+        }
+        auto editor = std::make_unique<MorrowvaleQORAudioProcessorEditor> (*processor);
+        const juce::String gone ("User/Folder 5/Set 5/Preset 10 Gone");
+
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            processor->setSlotPresetName (0, gone);
+            editor->slotMirror[0].name = gone;
+            state.ResumeTiming();
+
+            editor->stepPreset (1);
+            benchmark::DoNotOptimize (processor->getSlotPresetName (0));
+        }
+        state.counters["entries"] = (double) editor->presetEntries.size();
+
+        editor.reset();
+        pumpMessages();
+        processor.reset();
+    }
 }
 
 BENCHMARK (openPresetMenu)->Unit (benchmark::kMillisecond);
+BENCHMARK (stepFromAPresetNoLongerListed)->Unit (benchmark::kMillisecond);

@@ -239,6 +239,7 @@ namespace
 {
     const juce::String invalidNameMessage ("That preset name is not valid on macOS/Windows. "
                                            "Remove reserved characters or trailing dots/spaces.");
+    const juce::String refusedNameMessage ("A preset name cannot start with \"~\". Remove it or choose another name.");
     const juce::String deleteTitle ("Delete Preset");
 }
 
@@ -296,19 +297,25 @@ void MorrowvaleQORAudioProcessorEditor::confirmPresetOverwrite (int result, cons
         return;
     }
 
-    if (PresetManager::sanitisePresetName (text).isEmpty())
+    const auto cleaned = PresetManager::sanitisePresetName (text);
+    if (cleaned.isEmpty() || PresetManager::isRefusedUserPresetName (cleaned))
     {
-        showNotice ("Invalid Name", invalidNameMessage);
+        showNotice ("Invalid Name", cleaned.isEmpty() ? invalidNameMessage : refusedNameMessage);
         repaint();
         return;
     }
 
     // The file the save writes, by the store's own rule from the same typed
-    // text; the question names it as the list and the display will.
+    // text. The question names it as the display does when it is the preset
+    // the slot names; any other preset it names as the menu and the delete
+    // question do, folder and all ("User/Kick" while "Drums/Kick" is on
+    // screen), so the answer is never read as one about the preset on screen.
     const auto target = presetManager->userPresetFile (text);
     if (target.existsAsFile())
     {
-        const auto shown = PresetReference::leafName (PresetReference::forFile (target, presetManager->presetRoot));
+        const auto reference = PresetReference::forFile (target, presetManager->presetRoot);
+        const auto onScreen = presetManager->findNamedPresetFile (slotMirror[(size_t) slot].name) == target;
+        const auto shown = onScreen ? PresetReference::leafName (reference) : PresetReference::shownName (reference);
         const juce::Component::SafePointer<MorrowvaleQORAudioProcessorEditor> safeThis (this);
         showConfirmDialog ("Overwrite Preset", "\"" + shown + "\" already exists. Overwrite it?", "Overwrite", "Cancel",
                            [safeThis, text, slot] (int answer)
@@ -384,7 +391,7 @@ void MorrowvaleQORAudioProcessorEditor::deleteSelectedPreset()
     // spelling, as it is now. A look-alike (another letter case, a space
     // less) is another preset and never stands in for it.
     const auto shown = PresetReference::shownName (reference);
-    const auto file = presetManager != nullptr ? presetManager->findPresetFileAsWritten (reference) : juce::File();
+    const auto file = presetManager != nullptr ? presetManager->findNamedPresetFile (reference) : juce::File();
     if (file == juce::File())
     {
         rebuildPresetList();
@@ -413,7 +420,14 @@ void MorrowvaleQORAudioProcessorEditor::deletePresetConfirmed (int result, const
     }
 
     // The slot keeps its preset and settings unless the file really went.
-    const auto outcome = removeUserPresetFile (file, asked);
+    // Every slot in the process that named it is marked then: no file gives
+    // its settings any more.
+    auto outcome = PresetRemoval::failed;
+    MorrowvaleQORAudioProcessor::removePresetFileAndMarkSlots (file, [&]
+    {
+        outcome = removeUserPresetFile (file, asked);
+        return outcome == PresetRemoval::removed;
+    });
     if (outcome != PresetRemoval::removed)
     {
         if (outcome == PresetRemoval::gone || outcome == PresetRemoval::changed)
@@ -434,10 +448,14 @@ void MorrowvaleQORAudioProcessorEditor::deletePresetConfirmed (int result, const
     }
     if (makeSlotActive (slot) && ! loadPresetEntry (PresetReference::defaultReference()) && ! loadPresetEntry ("Default"))
     {
-        // No default to load: the slot at least stops naming the file that is gone.
+        // No default to load: the slot at least stops naming the file that is
+        // gone. It keeps that preset's settings, which are compared with the
+        // preset it names now, never with the one deleted.
         auto& mirror = slotMirror[(size_t) slot];
         mirror.name = findDefaultPresetEntry (presetEntries);
         audioProcessor.setSlotPresetName (slot, mirror.name);
+        audioProcessor.rejudgeSlot (slot);
+        takeSlotFlags ((size_t) slot, true);
         updatePresetDisplay();
     }
     repaint();

@@ -1,5 +1,6 @@
 #include "editor/MorrowvaleQORAudioProcessorEditor.h"
 
+#include "editor/MillisecondCounter.h"
 #include "engine/MorrowvaleQORAudioProcessor.h"
 #include "state/PresetManager.h"
 #include "state/PresetReference.h"
@@ -12,17 +13,9 @@ namespace
 {
     using KelDialog::PresetListItem;
     using KelDialog::PresetListItemKind;
+    using MillisecondCounter::msUntil;
 
     const juce::String looseFolderKey ("User Presets");
-
-    // The millisecond counter wraps after about 49 days. A deadline is taken
-    // as pending only while it lies at most `window` ms ahead of now, so a
-    // deadline never set (0) or long past never reads as pending again.
-    juce::uint32 msUntil (juce::uint32 deadline, juce::uint32 now, juce::uint32 window)
-    {
-        const auto remaining = deadline - now;
-        return remaining <= window ? remaining : 0;
-    }
 
     // A dirty-ignore deadline further ahead than any ignore window is stale
     // (never set, or the counter wrapped since it was set): it neither counts
@@ -81,11 +74,12 @@ void MorrowvaleQORAudioProcessorEditor::updatePresetDisplay()
         name = mirror.name = findDefaultPresetEntry (presetEntries);
     }
 
-    auto shown = PresetReference::leafName (name);
-    if (mirror.dirty.load())
-        shown << " *";
-
-    const auto text = " " + shown + " ";
+    // A name too long for the display is shortened, never the mark after
+    // it: a changed preset must not look clean.
+    const juce::String mark (" * ");
+    const auto dirty = mirror.dirty.load();
+    const auto text = " " + PresetReference::leafName (name) + (dirty ? mark : juce::String (" "));
+    presetDisplay.keptEnding = dirty ? mark : juce::String();
     if (presetDisplay.getButtonText() != text)
         presetDisplay.setButtonText (text);
 }
@@ -112,34 +106,16 @@ void MorrowvaleQORAudioProcessorEditor::showPresetMenu()
 
     if (! presetListBuilt)
         rebuildPresetList();
-    auto grouped = groupPresetList();
-
-    std::vector<juce::String> folders;
-    folders.reserve (grouped.groups.size());
-    for (const auto& group : grouped.groups)
-        folders.push_back (group.first);
-    std::sort (folders.begin(), folders.end(), [] (const juce::String& a, const juce::String& b)
-               { return a.toLowerCase().compareNatural (b.toLowerCase()) < 0; });
-    const auto factory = std::find_if (folders.begin(), folders.end(),
-                                       [] (const juce::String& f) { return f.equalsIgnoreCase ("Factory"); });
-    if (factory != folders.end())
-        std::rotate (folders.begin(), factory, factory + 1);
-
-    std::sort (grouped.loose.begin(), grouped.loose.end(), [] (const PresetEntry& a, const PresetEntry& b)
-               { return a.name.toLowerCase().compareNatural (b.name.toLowerCase()) < 0; });
 
     std::vector<PresetListItem> rows;
     rows.reserve (256);
-    for (const auto& folder : folders)
+    for (const auto& section : presetList.menuSections())
     {
-        addFolderHeaderRow (rows, folder);
-        for (const auto& entry : grouped.groups[folder])
-            addPresetRow (rows, entry);
-    }
-    if (! grouped.loose.empty())
-    {
-        rows.push_back ({ PresetListItemKind::folder, looseFolderKey, looseFolderKey.toUpperCase(), false });
-        for (const auto& entry : grouped.loose)
+        if (section.folder.isNotEmpty())
+            addFolderHeaderRow (rows, section.folder);
+        else
+            rows.push_back ({ PresetListItemKind::folder, looseFolderKey, looseFolderKey.toUpperCase(), false });
+        for (const auto& entry : section.entries)
             addPresetRow (rows, entry);
     }
     rows.push_back ({ PresetListItemKind::separator, {}, {}, false });
@@ -312,7 +288,7 @@ void MorrowvaleQORAudioProcessorEditor::togglePresetMenu()
 
 void MorrowvaleQORAudioProcessorEditor::blockMenuReopen()
 {
-    menuReopenBlockedUntil = juce::Time::getMillisecondCounter() + (juce::uint32) menuReopenBlockMs;
+    menuReopenBlockedUntil = MillisecondCounter::deadlineAfter (juce::Time::getMillisecondCounter(), (juce::uint32) menuReopenBlockMs);
 }
 
 bool MorrowvaleQORAudioProcessorEditor::isMenuReopenBlocked() const
@@ -349,36 +325,45 @@ void MorrowvaleQORAudioProcessorEditor::stepPreset (int direction)
     if (presetManager == nullptr || presetEntries.empty())
         return;
 
-    // The current entry: the one spelled as the slot names it, else the one
-    // whose file that name finds (a bare name from an older version), else
-    // one spelled alike ignoring case. None: the steps start at the first.
+    // The presets in the order the menu lists them. The references are
+    // copied: a rebuild on the way must not change what is tried.
+    std::vector<juce::String> order;
+    order.reserve (presetEntries.size());
+    for (const auto& section : presetList.menuSections())
+        for (const auto& entry : section.entries)
+            order.push_back (entry.name);
+
+    // The current entry: the one spelled as the slot names it, else the row
+    // of the file that name loads (a bare name from an older version names
+    // the row "User/Warm" or "./Warm"). A name that is not listed (its
+    // preset deleted, say) is where it sorted: between two rows, or past
+    // the last.
     auto name = activePresetName();
     if (name.trim().isEmpty())
-        name = presetEntries.front().name;
-
-    const auto indexWhere = [this] (auto&& matches)
-    {
-        const auto found = std::find_if (presetEntries.begin(), presetEntries.end(), matches);
-        return found == presetEntries.end() ? -1 : (int) (found - presetEntries.begin());
-    };
-    auto k = indexWhere ([&name] (const PresetEntry& e) { return e.name == name; });
-    if (const auto file = presetManager->findNamedPresetFile (name); k < 0 && file.existsAsFile())
-        k = indexWhere ([this, &file] (const PresetEntry& e) { return presetManager->findNamedPresetFile (e.name) == file; });
-    if (k < 0)
-        k = indexWhere ([&name] (const PresetEntry& e) { return e.name.equalsIgnoreCase (name); });
+        name = order.front();
+    auto current = std::find (order.begin(), order.end(), name);
+    if (current == order.end())
+        if (const auto listedAs = presetList.listedReference (name); listedAs.isNotEmpty())
+            current = std::find (order.begin(), order.end(), listedAs);
+    const auto listed = current != order.end();
+    const auto place = listed ? (int) (current - order.begin())
+                              : (int) (std::lower_bound (order.begin(), order.end(), name, PresetList::menuLess) - order.begin());
 
     // An entry that does not load is passed over, so every press makes
     // progress; once around the list at most, never back onto the current
-    // preset (that would only drop its changes). The references are copied
-    // first: a rebuild on the way must not change what is tried.
-    const auto n = (int) presetEntries.size();
-    const auto tries = k < 0 || n == 1 ? n : n - 1;
-    k = std::max (k, 0);
-    std::vector<juce::String> order;
-    for (int i = 1; i <= tries; ++i)
-        order.push_back (presetEntries[(size_t) ((k + (direction < 0 ? n - i : i)) % n)].name);
+    // preset (that would only drop its changes). From a listed entry the
+    // first try is its neighbour; from a place between rows, the row on that
+    // side of it.
+    const auto n = (int) order.size();
+    const auto step = direction < 0 ? -1 : 1;
+    const auto first = listed ? place + step : (step > 0 ? place : place - 1);
+    const auto tries = listed && n > 1 ? n - 1 : n;
+    std::vector<juce::String> tried;
+    tried.reserve ((size_t) tries);
+    for (int i = 0; i < tries; ++i)
+        tried.push_back (order[(size_t) (((first + step * i) % n + n) % n)]);
 
-    for (const auto& reference : order)
+    for (const auto& reference : tried)
         if (loadPresetEntry (reference))
             return;
 }
@@ -401,7 +386,7 @@ bool MorrowvaleQORAudioProcessorEditor::loadPresetEntry (const juce::String& ref
     // A file that is gone changes nothing, like one that does not load: a
     // look-alike (another letter case, a space less) is another preset and
     // never loads under this one's name.
-    const auto file = presetManager->findPresetFileAsWritten (ref, PresetManager::LetterCase::asTheFileSystemReads);
+    const auto file = presetManager->findNamedPresetFile (ref, PresetManager::LetterCase::asTheFileSystemReads);
     if (! isUsablePresetFile (file))
         return false;
 
@@ -419,12 +404,15 @@ bool MorrowvaleQORAudioProcessorEditor::loadPresetEntry (const juce::String& ref
     if (! presetManager->loadPresetFile (file, ParamIds::bypassOn))
         return false;   // damaged or unreadable: the settings did not change, so neither does the name
 
-    ref = presetManager->trimmedReference (ref);
-    // Where the file system opened another spelling (a save under another
-    // letter case keeps the one on disk), the slot names the file as its
-    // folder spells it, the one name every other path reads.
-    if (const auto named = presetManager->namedReference (ref); named.isNotEmpty() && presetManager->findNamedPresetFile (named) == file)
+    // The slot names the file by the one rule for slot names: where the file
+    // system opened another spelling (a save under another letter case keeps
+    // the one on disk), as its folder spells it, the name every other path
+    // reads. Both readings start from the spelling as written, so that name
+    // is this file's.
+    if (const auto named = presetManager->slotNameFor (ref); named.isNotEmpty())
         ref = named;
+    else
+        ref = presetManager->trimmedReference (ref);
 
     mirror.name = ref;
     audioProcessor.setSlotPresetName (slot, ref);
@@ -460,7 +448,7 @@ juce::uint32 MorrowvaleQORAudioProcessorEditor::ignoreDirtyChangesFor (int milli
     dirtyHeldBack.store (true);
     const auto span = (juce::uint32) std::max (milliseconds, 1);
     const auto now = juce::Time::getMillisecondCounter();
-    const auto target = now + span;
+    const auto target = MillisecondCounter::deadlineAfter (now, span);
 
     auto current = dirtyIgnoreUntil.load();
     while (msUntil (current, now, dirtyIgnoreStaleAfterMs) < span

@@ -256,6 +256,10 @@ bool MorrowvaleQORAudioProcessorEditor::pasteSlotFromClipboard (int slot)
 
     audioProcessor.setSlotMeta (slot, contents.presetName.isNotEmpty() ? contents.presetName : PresetReference::defaultReference(),
                                 contents.dirty, contents.hasBaseline, contents.baseline);
+    // The copy may be older than the preset it names, saved over since (copy,
+    // tweak, save, paste to compare): the slot is compared with that preset
+    // as it is now, as after a save or a restore.
+    audioProcessor.rejudgeSlot (slot);
     syncSlotFromProcessor (slot);
     return true;
 }

@@ -24,6 +24,14 @@ struct PresetGroups
     std::vector<PresetEntry> loose;   // references without a folder part
 };
 
+// One section of the preset menu: a folder's presets under its header, or
+// (`folder` empty) the presets lying directly in a preset root.
+struct PresetSection
+{
+    juce::String folder;
+    std::vector<PresetEntry> entries;
+};
+
 // The order inside a folder group: lower-case natural order of the shown
 // leaf, with the factory default first when `factoryDefaultFirst` is set.
 bool presetEntryLess (const PresetEntry& a, const PresetEntry& b, bool factoryDefaultFirst);
@@ -39,9 +47,28 @@ public:
     explicit PresetList (PresetManager* manager) : presetManager (manager) {}
 
     void rebuildPresetList();
+
+    // Inside a group, two rows that would show the same leaf show the path
+    // below the group's folder instead ("Drums/Kick" beside "Kick").
     PresetGroups groupPresetList() const;
 
+    // The presets as the menu lists them, section by section: the factory
+    // folder first, the other folders in lower-case natural order, the loose
+    // presets last; inside a section the group order, letter case and then
+    // the whole reference deciding between leaves held equal. "<" and ">"
+    // walk this order.
+    std::vector<PresetSection> menuSections() const;
+
+    // True when the reference `a` comes before `b` in the menu's order,
+    // whether or not either is listed: where a preset that is gone sorted.
+    static bool menuLess (const juce::String& a, const juce::String& b);
+
     static juce::File presetScanRoot (const PresetManager* manager);
+
+    // The reference this list gives the file that the slot name `name`
+    // loads: a bare name of an older version ("Warm") is listed as
+    // "User/Warm" or "./Warm". Empty when the name loads no file.
+    juce::String listedReference (const juce::String& name) const;
 
     // Appends the reference of every preset file in `folder` and below it,
     // relative to `base`.

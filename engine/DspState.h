@@ -31,12 +31,13 @@ struct DspState
     // Largest block the sized objects accept; longer host blocks are cut into parts.
     int blockCapacity = 0;
 
-    // Rate of the last preparation.
+    // Rate of the last preparation, as the chain runs it and as it was given.
     float sampleRate = 0.0f;
+    double preparedSampleRate = 0.0;
 
     // Nothing has played since the last preparation: the next block starts
-    // settled on the values it finds.
-    bool settleOnNextBlock = false;
+    // from the values it finds.
+    bool startOnNextBlock = false;
 
     // A stereo block runs the chain on its two channels interleaved (left,
     // right, left, right, ...), so that both channels share one instruction
@@ -55,4 +56,9 @@ struct DspBlock
     bool fast = true;        // fast saturator
     bool analogOn = false;
     float analogAmount = 0.0f;
+
+    // The tone smoother as it stood when the block began (processBlock moves
+    // the smoother itself over the whole block before the stages run): the
+    // tone designs follow its ramp through the block.
+    DspSmoothers::Linear toneAtStart;
 };

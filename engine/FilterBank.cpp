@@ -72,44 +72,59 @@ void FilterBank::invalidateDesignCaches() noexcept
     cachedTone = cachedTapeDrive = cachedTape = cachedTube = nan;
 }
 
-bool FilterBank::update (float sampleRate, float tone, float tapeDrive, float tape, float tube) noexcept
+FilterBank::Redesigned FilterBank::update (float sampleRate, float tone, float tapeDrive, float tape, float tube) noexcept
 {
-    if (! (exceedsTolerance (cachedSampleRate, sampleRate, 0.5f)
-           || exceedsTolerance (cachedTone, tone, 0.02f)
-           || exceedsTolerance (cachedTapeDrive, tapeDrive, 0.0002f)
-           || exceedsTolerance (cachedTape, tape, 0.0001f)
-           || exceedsTolerance (cachedTube, tube, 0.0005f)))
-        return false;
+    const bool rate = exceedsTolerance (cachedSampleRate, sampleRate, 0.5f);
+    Redesigned remade;
+    remade.rate = rate;
+    remade.tone = rate || exceedsTolerance (cachedTone, tone, 0.02f);
+    remade.tube = rate || exceedsTolerance (cachedTube, tube, 0.0005f);
+    remade.tape = rate || exceedsTolerance (cachedTapeDrive, tapeDrive, 0.0002f) || exceedsTolerance (cachedTape, tape, 0.0001f);
+    if (! remade)
+        return remade;
 
     cachedSampleRate = sampleRate;
-    cachedTone = tone;
-    cachedTapeDrive = tapeDrive;
-    cachedTape = tape;
-    cachedTube = tube;
-
     const Designer make { sampleRate };
-    const float T = juce::jlimit (0.0f, 1.0f, tube);
-    const float P = juce::jlimit (0.0f, 1.0f, tape);
-    const float X = juce::jlimit (0.0f, 1.0f, 2.0f * tape);
-    const float d = tapeDrive;
 
-    const float lowShelfDb = tone < 50.0f ? (50.0f - tone) * 24.0f / 50.0f : 0.0f;
-    const float highShelfDb = tone > 50.0f ? (tone - 50.0f) * 12.0f / 50.0f : 0.0f;
-    const float presenceDb = tone > 50.0f ? 7.5f * juce::jlimit (0.0f, 1.0f, (tone - 50.0f) / 50.0f) : 0.0f;
+    if (remade.rate)
+    {
+        topLowPass.redesign (make.topLowPass());
+        tapeSplitHighPass.redesign (make.highPass (700.0f));
+    }
 
-    toneLowShelf.redesign (make.lowShelf (100.0f, q0707, gainFromDb (lowShelfDb)));
-    toneHighShelf.redesign (make.highShelf (3000.0f, q0707, gainFromDb (highShelfDb)));
-    tonePeak.redesign (make.peak (1500.0f, q0707, gainFromDb (presenceDb)));
-    tubeInputPeak.redesign (make.peak (1500.0f, q0707, gainFromDb (4.0f * T)));
-    tubeOutputPeak.redesign (make.peak (5500.0f, 3.0f, gainFromDb (-2.0f * T)));
-    tapeHeadBump.redesign (make.peak (50.0f, 1.0f, gainFromDb (4.0f * X)));
-    tapeEmphasis.redesign (make.highShelf (9500.0f, q0707, gainFromDb (2.0f * d + 1.5f)));
-    tapeDeEmphasis.redesign (make.highShelf (9500.0f, q0707, gainFromDb (-(2.0f * d + 1.0f))));
-    topLowPass.redesign (make.topLowPass());
-    tapeSplitHighPass.redesign (make.highPass (700.0f));
-    tapeShelf4k.redesign (make.highShelf (4000.0f, q0707, gainFromDb (4.0f * X)));
-    tapeShelf10k.redesign (make.highShelf (10000.0f, q0707, gainFromDb (-4.0f * P)));
-    tapeMidPeak.redesign (make.peak (752.0f, 0.5f, gainFromDb (2.0f * X)));
-    tapeNotch5k5.redesign (make.peak (5500.0f, 3.0f, gainFromDb (-2.0f * P)));
-    return true;
+    if (remade.tone)
+    {
+        cachedTone = tone;
+        const float lowShelfDb = tone < 50.0f ? (50.0f - tone) * 24.0f / 50.0f : 0.0f;
+        const float highShelfDb = tone > 50.0f ? (tone - 50.0f) * 12.0f / 50.0f : 0.0f;
+        const float presenceDb = tone > 50.0f ? 7.5f * juce::jlimit (0.0f, 1.0f, (tone - 50.0f) / 50.0f) : 0.0f;
+        toneLowShelf.redesign (make.lowShelf (100.0f, q0707, gainFromDb (lowShelfDb)));
+        toneHighShelf.redesign (make.highShelf (3000.0f, q0707, gainFromDb (highShelfDb)));
+        tonePeak.redesign (make.peak (1500.0f, q0707, gainFromDb (presenceDb)));
+    }
+
+    if (remade.tube)
+    {
+        cachedTube = tube;
+        const float T = juce::jlimit (0.0f, 1.0f, tube);
+        tubeInputPeak.redesign (make.peak (1500.0f, q0707, gainFromDb (4.0f * T)));
+        tubeOutputPeak.redesign (make.peak (5500.0f, 3.0f, gainFromDb (-2.0f * T)));
+    }
+
+    if (remade.tape)
+    {
+        cachedTapeDrive = tapeDrive;
+        cachedTape = tape;
+        const float P = juce::jlimit (0.0f, 1.0f, tape);
+        const float X = juce::jlimit (0.0f, 1.0f, 2.0f * tape);
+        const float d = tapeDrive;
+        tapeHeadBump.redesign (make.peak (50.0f, 1.0f, gainFromDb (4.0f * X)));
+        tapeEmphasis.redesign (make.highShelf (9500.0f, q0707, gainFromDb (2.0f * d + 1.5f)));
+        tapeDeEmphasis.redesign (make.highShelf (9500.0f, q0707, gainFromDb (-(2.0f * d + 1.0f))));
+        tapeShelf4k.redesign (make.highShelf (4000.0f, q0707, gainFromDb (4.0f * X)));
+        tapeShelf10k.redesign (make.highShelf (10000.0f, q0707, gainFromDb (-4.0f * P)));
+        tapeMidPeak.redesign (make.peak (752.0f, 0.5f, gainFromDb (2.0f * X)));
+        tapeNotch5k5.redesign (make.peak (5500.0f, 3.0f, gainFromDb (-2.0f * P)));
+    }
+    return remade;
 }

@@ -10,6 +10,16 @@
 // the rate) moved beyond their tolerances since the last design.
 struct FilterBank
 {
+    // Which groups of designs an update remade: the three tone pairs, the two
+    // tube pairs, the seven tape pairs that follow the tape amount, and (for
+    // a new rate, with all the others) the top low-pass and the tape's split
+    // high-pass, whose designs follow the rate alone.
+    struct Redesigned
+    {
+        bool tone = false, tube = false, tape = false, rate = false;
+        operator bool() const noexcept { return tone || tube || tape; }
+    };
+
     FilterPair toneLowShelf, toneHighShelf, tonePeak;
     FilterPair tubeInputPeak, tubeOutputPeak;
     FilterPair tapeHeadBump;
@@ -42,8 +52,12 @@ struct FilterBank
     void prepare (double sampleRate);
     void invalidateDesignCaches() noexcept;
 
-    // Returns true when it redesigned. tone is 0..100, tape and tube 0..1.
-    bool update (float sampleRate, float tone, float tapeDrive, float tape, float tube) noexcept;
+    // tone is 0..100, tape and tube 0..1. A group is remade when one of its
+    // own inputs (or the rate) moved beyond its tolerance: a group whose
+    // inputs stand still keeps its design, which is what remaking it would
+    // give. The previous design of every remade pair stays at hand for a
+    // glide (FilterPair::takeGliding).
+    Redesigned update (float sampleRate, float tone, float tapeDrive, float tape, float tube) noexcept;
 
     template <typename Fn>
     void forEachPair (Fn&& fn)

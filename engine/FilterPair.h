@@ -33,6 +33,29 @@ struct Biquad
     forcedinline V process (V x) noexcept { return lanesAs<V> (processWorking (lanesAs<W> (x))); }
 };
 
+// A Biquad whose coefficients move from one design to the next in equal
+// steps, one step before each sample, so that the last sample of the stretch
+// runs the new design: a design change glides instead of stepping.
+template <typename V, typename S>
+struct GlidingBiquad : Biquad<V, S>
+{
+    using W = LanesIn<V, S>;
+
+    W db0, db1, db2, da1, da2;
+
+    forcedinline W processWorking (W x) noexcept
+    {
+        this->b0 = this->b0 + db0;
+        this->b1 = this->b1 + db1;
+        this->b2 = this->b2 + db2;
+        this->a1 = this->a1 + da1;
+        this->a2 = this->a2 + da2;
+        return Biquad<V, S>::processWorking (x);
+    }
+
+    forcedinline V process (V x) noexcept { return lanesAs<V> (processWorking (lanesAs<W> (x))); }
+};
+
 // A filter pair: one filter per channel (0 left or mono, 1 right) sharing one
 // framework coefficients object, so both channels always run the same
 // design. prepare() hands the pair a freshly allocated object; redesign()
@@ -51,12 +74,18 @@ public:
     {
         coefficients = new Coefficients (design);
         roundCoefficients();
+        previous = runningCoefficients<double>();
+        previousSinglePrecision = singlePrecision;
         reset();
     }
 
+    // The design it replaces stays at hand as the previous one, for a pair
+    // taken out to glide from it (takeGliding).
     void redesign (const Design& design) noexcept
     {
         jassert (coefficients != nullptr);
+        previous = runningCoefficients<double>();
+        previousSinglePrecision = singlePrecision;
         *coefficients = design;
         roundCoefficients();
     }
@@ -75,6 +104,32 @@ public:
         const S z2[2] = { (S) state[0][1], (S) state[1][1] };
         return { splat<W> (k[0]), splat<W> (k[1]), splat<W> (k[2]), splat<W> (k[3]), splat<W> (k[4]),
                  lanesOf<W> (z1), lanesOf<W> (z2) };
+    }
+
+    // The pair as a GlidingBiquad that starts from the design before the
+    // last redesign and arrives at the current one after numSamples samples.
+    // Both designs lie inside the triangle of stable (a1, a2), which is
+    // convex: every step on the way is stable too.
+    template <typename V, typename S>
+    GlidingBiquad<V, S> takeGliding (int numSamples) const noexcept
+    {
+        using W = LanesIn<V, S>;
+        const auto to = runningCoefficients<S>();
+        const auto& from = previousCoefficients<S>();
+        const S steps = (S) numSamples;
+        GlidingBiquad<V, S> g;
+        static_cast<Biquad<V, S>&> (g) = take<V, S>();
+        g.b0 = splat<W> (from[0]);
+        g.b1 = splat<W> (from[1]);
+        g.b2 = splat<W> (from[2]);
+        g.a1 = splat<W> (from[3]);
+        g.a2 = splat<W> (from[4]);
+        g.db0 = splat<W> ((to[0] - from[0]) / steps);
+        g.db1 = splat<W> ((to[1] - from[1]) / steps);
+        g.db2 = splat<W> ((to[2] - from[2]) / steps);
+        g.da1 = splat<W> ((to[3] - from[3]) / steps);
+        g.da2 = splat<W> ((to[4] - from[4]) / steps);
+        return g;
     }
 
     template <typename V, typename S>
@@ -102,6 +157,15 @@ public:
         }
     }
 
+    template <typename S>
+    const std::array<S, 5>& previousCoefficients() const noexcept
+    {
+        if constexpr (std::is_same_v<S, float>)
+            return previousSinglePrecision;
+        else
+            return previous;
+    }
+
     // States within ±10^-8 of zero become zero, as after the framework's block processing.
     void snapToZero (int numChannels) noexcept
     {
@@ -122,23 +186,24 @@ private:
 
     Coefficients::Ptr coefficients { new Coefficients (Design { 1.0, 0.0, 0.0, 1.0, 0.0, 0.0 }) };
     std::array<float, 5> singlePrecision { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    std::array<double, 5> previous { 1.0, 0.0, 0.0, 0.0, 0.0 };
+    std::array<float, 5> previousSinglePrecision { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
 
     // Per channel; a single-precision Biquad's states, which it puts back
     // here, stay exactly what they were in float.
     std::array<std::array<double, 2>, 2> state {};
 };
 
-// Runs several filter pairs in series over a block of frames, in precision
-// S, and then snaps their states like the framework's block processing. The
-// result equals running each pair over the whole block in turn (in S
-// between the pairs).
-template <typename V, typename S, size_t N>
-void processCascade (const std::array<FilterPair*, N>& pairs, Frames<V> frames, int numSamples) noexcept
+// Runs the pairs, each taken out as a Filter by `take`, in series over the
+// frames, then puts their states back and snaps them. The filters are a local
+// array here, which cannot alias the audio, so that they stay in registers.
+template <typename V, typename S, size_t N, typename Filter, typename Take>
+forcedinline void runCascade (const std::array<FilterPair*, N>& pairs, Frames<V> frames, int numSamples, Take&& take) noexcept
 {
     using W = LanesIn<V, S>;
-    std::array<Biquad<V, S>, N> f;
+    std::array<Filter, N> f;
     for (size_t k = 0; k < N; ++k)
-        f[k] = pairs[k]->template take<V, S>();
+        f[k] = take (*pairs[k]);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -153,4 +218,37 @@ void processCascade (const std::array<FilterPair*, N>& pairs, Frames<V> frames, 
         pairs[k]->put (f[k]);
         pairs[k]->snapToZero (laneCount<V>);
     }
+}
+
+// Runs several filter pairs in series over a block of frames, in precision
+// S, and then snaps their states like the framework's block processing. The
+// result equals running each pair over the whole block in turn (in S
+// between the pairs).
+template <typename V, typename S, size_t N>
+void processCascade (const std::array<FilterPair*, N>& pairs, Frames<V> frames, int numSamples) noexcept
+{
+    runCascade<V, S, N, Biquad<V, S>> (pairs, frames, numSamples,
+                                       [] (const FilterPair& pair) { return pair.take<V, S>(); });
+}
+
+// The same, with each pair gliding from its previous design to its current
+// one over the block (see FilterPair::takeGliding).
+template <typename V, typename S, size_t N>
+void processCascadeGliding (const std::array<FilterPair*, N>& pairs, Frames<V> frames, int numSamples) noexcept
+{
+    runCascade<V, S, N, GlidingBiquad<V, S>> (pairs, frames, numSamples,
+                                              [numSamples] (const FilterPair& pair) { return pair.takeGliding<V, S> (numSamples); });
+}
+
+// A pair taken out as a Biquad, or as a GlidingBiquad when Glide is set.
+template <typename V, typename S, bool Glide>
+using BiquadFor = std::conditional_t<Glide, GlidingBiquad<V, S>, Biquad<V, S>>;
+
+template <typename V, typename S, bool Glide>
+BiquadFor<V, S, Glide> takeFor (const FilterPair& pair, int numSamples) noexcept
+{
+    if constexpr (Glide)
+        return pair.takeGliding<V, S> (numSamples);
+    else
+        return pair.take<V, S>();
 }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -32,6 +33,9 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    // The host's own bypass: bypasses as bypassOn does.
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
@@ -49,10 +53,24 @@ public:
     void handleAsyncUpdate() override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
+    // Called by the editor as it opens and closes (message thread). Flags
+    // raised on other threads reach an open editor through a poll on the
+    // message thread, which runs, with the parameter tree's own timer, only
+    // while an editor is open: with none, nothing of the processor posts to
+    // the message queue. A host that deletes the last instance from a
+    // message of its own may otherwise find this instance's queue ready in
+    // the same round of its loop, and serve it after the instance is gone.
+    void editorOpened();
+    void editorClosed();
+
     // Redesigns the signal-dependent filters when one of these moved beyond its
-    // tolerance since the last design; called once per wet block.
-    void updateFilterCoefficients (float sampleRate, float tone, float tapeDrive, float tape, float tube);
+    // tolerance since the last design; called once per wet block while the
+    // tone, tube and tape smoothers rest, and every few samples while one of
+    // them moves.
+    FilterBank::Redesigned updateFilterCoefficients (float sampleRate, float tone, float tapeDrive, float tape, float tube);
     // The tone, tape and tube designs for the smoothers' current values.
+    // Nothing else of the designs outlives a block (a glide inside a block
+    // starts from the designs it finds), so this settles them all.
     void designSignalFilters (float sampleRate) noexcept;
 
     float getMeterLevelDb (int channel) const;
@@ -82,6 +100,14 @@ public:
     std::array<std::atomic<bool>, 2> slotDirty { false, false };
     std::array<std::atomic<bool>, 2> slotHasBaseline { false, false };
     std::array<std::array<std::atomic<float>, ParamIds::numTracked>, 2> slotBaseline {};
+    // The tracked parameters that count for a slot's mark, bit i for
+    // trackedParameterIds[i]: those its preset names; every one where that
+    // preset names none (loading it resets them all) or does not load.
+    static constexpr juce::uint32 allTrackedParameters = (1u << ParamIds::numTracked) - 1;
+    std::array<std::atomic<juce::uint32>, 2> slotComparedParameters { allTrackedParameters, allTrackedParameters };
+    // The file the slot's preset name names was deleted: no settings match
+    // it any more, so the slot is marked until it names a preset anew.
+    std::array<std::atomic<bool>, 2> slotPresetGone { false, false };
 
     std::array<juce::String, ParamIds::numTracked> trackedParameterIds;
     std::array<juce::RangedAudioParameter*, ParamIds::numTracked> trackedParameters {};
@@ -115,6 +141,8 @@ public:
 
     // Dirty tracking against the active slot's baseline.
     void updateDirtyFlag (int slot);
+    // The live values become the baseline; the parameters that count for
+    // the mark are those the slot's preset names.
     void captureBaseline (int slot);
     // Gives a slot without a baseline the one takeBaselineFromNamedPreset makes.
     void ensureBaseline (int slot);
@@ -131,7 +159,14 @@ public:
     // values: `values` holds those the file gives; a file that names no
     // parameter at all puts every one at its default; a file that does not
     // load (`read` false) changes nothing.
-    struct PresetEffect { bool read = false; bool namesAny = false; TrackedValues values; };
+    struct PresetEffect
+    {
+        bool read = false;
+        bool namesAny = false;
+        TrackedValues values;
+        // The tracked parameters that count for the mark of a slot naming it.
+        juce::uint32 compared() const;
+    };
     PresetEffect presetEffect (const juce::String& reference) const;
     // The slot's own settings: the live ones for the active slot, its blob's
     // for the other.
@@ -140,7 +175,8 @@ public:
     // settings would give: the file's values where it gives them, every
     // default where it names no parameter, else the slot's own settings
     // (which loading would leave), else the parameter's default. The flag is
-    // not judged. True when the named file was read; with `keepUnlessRead`,
+    // not judged. The parameters that count for the mark become those the
+    // file names. True when the named file was read; with `keepUnlessRead`,
     // a file that does not load leaves the baseline as it was.
     bool takeBaselineFromNamedPreset (int slot, bool keepUnlessRead = false);
     // The baseline taken again from the named file, and the flag judged
@@ -149,8 +185,13 @@ public:
     // its baseline. Called where the file may have changed: a save, the
     // window opening, a restore.
     void rejudgeSlotsNaming (const juce::File& file = {});
+    // The same for one slot, whatever file it names.
+    void rejudgeSlot (int slot);
     // Tells every instance in this process that `file` was written.
     static void presetFileWritten (const juce::File& file);
+    // Removes `file` through `remove` (true when it is gone) and marks every
+    // slot, of every instance in this process, that named it.
+    static bool removePresetFileAndMarkSlots (const juce::File& file, const std::function<bool()>& remove);
     // Sets the slot's flag from its own settings against its baseline: the
     // live ones for the active slot; the blob's for the other (kept as it is
     // when the blob gives no values).
@@ -202,8 +243,13 @@ public:
     std::atomic<bool> fastSaturator { true };
 
 private:
+    // The whole chain for one host block, with the host's bypass on or off.
+    void process (juce::AudioBuffer<float>&, juce::MidiBuffer&, bool hostBypassed);
     // Processes samples [offset, offset + length) of the buffer as a block of its own.
-    void processPart (juce::AudioBuffer<float>&, juce::MidiBuffer&, int offset, int length);
+    void processPart (juce::AudioBuffer<float>&, juce::MidiBuffer&, int offset, int length, bool hostBypassed);
+    // Puts every stage where a run with these settings starts, for the rate
+    // of the last preparation.
+    void startFrom (const DspParameters&);
     // Hands the input to the wet stages (a stereo block interleaved into
     // dsp.interleaved, a mono one in place) with every sample that is no
     // signal (NaN, infinite, or of a magnitude nothing real reaches) silenced,
@@ -213,6 +259,8 @@ private:
     // V: the lanes (float mono, StereoFloat stereo); S: the filter pairs' precision.
     template <typename V, typename S>
     void processWetStages (Frames<V>, const DspParameters&, const DspBlock&, float gainIn0, float gainIn1);
+    template <typename V, typename S>
+    void processToneTubeAndTape (Frames<V>, const DspParameters&, const DspBlock&);
     void processBypassPath (const DspParameters&, const DspBlock&);
     void updateMeters (int activeChannels, const juce::AudioBuffer<float>&, int numSamples);
 
@@ -230,8 +278,9 @@ private:
     void replaceSlotBlob (size_t index, juce::MemoryBlock&& blob);
 
     // Flags raised on other threads (the audio thread among them) reach the
-    // editor through this poll on the message thread.
+    // editor through this poll on the message thread, while one is open.
     void timerCallback() override;
+    int openEditors = 0; // message thread only
 
     // The tracked parameters are listened to directly rather than through the
     // parameter tree, whose listener lists lock and allocate on first use on
@@ -243,6 +292,10 @@ private:
     static size_t slotIndex (int slot) { return (size_t) juce::jlimit (0, 1, slot); }
     // True when a tracked value reads as the slot's baseline value does.
     bool readsAsBaseline (size_t slot, size_t tracked, float normalised) const;
+    // True when tracked parameter i counts for the slot's mark.
+    bool counts (size_t slot, size_t tracked) const;
+    // The slots of this instance whose preset name names `file`.
+    std::array<bool, 2> slotsNaming (const juce::File& file) const;
     void switchToSlot (int target);
     bool presetReferenceExists (const juce::String& reference) const;
     static void registerInstance (MorrowvaleQORAudioProcessor&);

@@ -14,6 +14,14 @@ namespace
     constexpr float neutralTone = 50.0f;
     constexpr float crossfeed = 0.001f;
 
+    // Samples between two designs of the tone, tube and tape filters while a
+    // smoother they follow moves; the coefficients glide from one design to
+    // the next. At 32 a move sounds as it does with a design for every sample
+    // (within a dB above 1 kHz, also under high partials); at 64 the glide's
+    // straight line strays 10 dB further from the designs under a 6 kHz
+    // partial, and shorter stretches only cost more designs.
+    constexpr int designInterval = 32;
+
     // Multiplies every frame by a linear ramp: frame i gets g0 + i × (g1 - g0) / n.
     template <typename V>
     void applyGainRamp (Frames<V> frames, int numSamples, float g0, float g1) noexcept
@@ -194,6 +202,115 @@ void MorrowvaleQORAudioProcessor::processWetPath (juce::AudioBuffer<float>& buff
 }
 
 template <typename V, typename S>
+void MorrowvaleQORAudioProcessor::processToneTubeAndTape (Frames<V> frames, const DspParameters& params, const DspBlock& b)
+{
+    auto& s = dsp.smoothers;
+    auto& f = dsp.filters;
+    const int n = b.numSamples;
+
+    // The tone filters keep running for a short hold after the tone returns
+    // to neutral, so that they ring out. A ramp that ended inside this block
+    // still moved in it: the filters play the whole block, and hold from its
+    // end (in a block longer than the hold they would otherwise stop with
+    // the ramp's last design still in them, a step).
+    bool runTone = true;
+    {
+        const bool toneMoving = b.toneAtStart.isSmoothing() || s.toneSmoother.isSmoothing()
+                             || std::abs (s.toneSmoother.getCurrentValue() - neutralTone) > 0.0001f
+                             || std::abs (s.toneSmoother.getTargetValue() - neutralTone) > 0.0001f;
+        if (toneMoving)
+            dsp.toneHoldCounter = toneHoldSamples (b.sampleRate);
+        else if (dsp.toneHoldCounter <= 0)
+            runTone = false;
+        else
+        {
+            dsp.toneHoldCounter = std::max (0, dsp.toneHoldCounter - n);
+            runTone = dsp.toneHoldCounter > 0;
+        }
+    }
+
+    const bool tubeActive = params.tubeMix / 100.0f > 0.0f || s.tubeSmoother.getCurrentValue() > 0.0f;
+    const bool tapeActive = params.tapeMix / 100.0f > 0.0f || s.tapeSmoother.getCurrentValue() > 0.0f
+                         || dsp.tape.tapeEngage > 0.0001f;
+
+    dsp.tape.blockStep (tapeActive);
+
+    TapeStage::Block tapeBlock;
+    tapeBlock.tapeOn = params.tapeMix > 0.0f;
+    tapeBlock.fast = b.fast;
+    tapeBlock.sampleRate = b.sampleRate;
+
+    const std::array<FilterPair*, 3> tonePairs { &f.toneLowShelf, &f.toneHighShelf, &f.tonePeak };
+
+    // Tube and tape over a stretch of the block; their amounts step per
+    // sample inside, and the designs that were just remade glide from the
+    // previous ones to the new ones.
+    auto tubeAndTape = [&] (Frames<V> part, int length, FilterBank::Redesigned glide)
+    {
+        if (tubeActive)
+            processTubeStage<V, S> (part, length, b.fast, s.tubeSmoother, f, glide.tube);
+        else
+            s.tubeSmoother.skip (length);
+
+        if (tapeActive)
+            dsp.tape.process<V, S> (part, length, tapeBlock, s.tapeSmoother, f, glide.tape);
+        else
+            s.tapeSmoother.skip (length);
+    };
+
+    // The designs for where the tone, tube and tape amounts will be after
+    // `length` more samples.
+    auto designFor = [&] (const DspSmoothers::Linear& tone, int length)
+    {
+        const float tapeEnd = valueAfter (s.tapeSmoother, length);
+        const float tubeEnd = valueAfter (s.tubeSmoother, length);
+        return updateFilterCoefficients (b.sampleRate, valueAfter (tone, length), tapeDriveCurve (tapeEnd), tapeEnd, tubeEnd);
+    };
+
+    const bool designsMove = b.toneAtStart.isSmoothing() || (tubeActive && s.tubeSmoother.isSmoothing())
+                          || (tapeActive && s.tapeSmoother.isSmoothing());
+    if (! designsMove)
+    {
+        // At rest the designs stand still: the tone runs with the designs of
+        // the previous block, and the redesign for the block's end finds
+        // nothing to do, unless the designs fell behind while the wet path
+        // did not run (a move made under bypass).
+        if (runTone)
+            processCascade<V, S, 3> (tonePairs, frames, n);
+        designFor (b.toneAtStart, n);
+        tubeAndTape (frames, n, {});
+    }
+    else
+    {
+        // While a smoother moves, the designs follow its running value: made
+        // anew every few samples for where it will be at the end of the
+        // stretch, and glided into sample by sample over the stretch.
+        // Redesigned once per block, a 20 ms ramp would become a step or two
+        // at ordinary block sizes, a click; redesigned every few samples
+        // without the glide, a buzz of small steps.
+        auto tone = b.toneAtStart;
+        for (int offset = 0; offset < n; offset += designInterval)
+        {
+            const int length = std::min (designInterval, n - offset);
+            const auto part = frames.from (offset);
+            const auto glide = designFor (tone, length);
+            tone.skip (length);
+            if (runTone)
+            {
+                if (glide.tone)
+                    processCascadeGliding<V, S, 3> (tonePairs, part, length);
+                else
+                    processCascade<V, S, 3> (tonePairs, part, length);
+            }
+            tubeAndTape (part, length, glide);
+        }
+    }
+
+    if (! tubeActive && ! tapeActive)
+        dsp.tape.tapeEngage = 0.0f;
+}
+
+template <typename V, typename S>
 void MorrowvaleQORAudioProcessor::processWetStages (Frames<V> frames, const DspParameters& params,
                                                     const DspBlock& b, float gainIn0, float gainIn1)
 {
@@ -211,62 +328,8 @@ void MorrowvaleQORAudioProcessor::processWetStages (Frames<V> frames, const DspP
     else
         s.trafoOnSmoother.skip (n);
 
-    // Tone tilt, with the designs of the previous block. It keeps running for
-    // a short hold after returning to neutral so that its filters ring out.
-    {
-        const bool toneMoving = s.toneSmoother.isSmoothing()
-                             || std::abs (s.toneSmoother.getCurrentValue() - neutralTone) > 0.0001f
-                             || std::abs (s.toneSmoother.getTargetValue() - neutralTone) > 0.0001f;
-        bool runTone = true;
-        if (toneMoving)
-            dsp.toneHoldCounter = toneHoldSamples (b.sampleRate);
-        else if (dsp.toneHoldCounter <= 0)
-            runTone = false;
-        else
-        {
-            dsp.toneHoldCounter = std::max (0, dsp.toneHoldCounter - n);
-            runTone = dsp.toneHoldCounter > 0;
-        }
-
-        if (runTone)
-            processCascade<V, S, 3> ({ &f.toneLowShelf, &f.toneHighShelf, &f.tonePeak }, frames, n);
-    }
-
-    // Redesign for where the tube and tape amounts will be at the end of this block.
-    {
-        const float tapeEnd = valueAfter (s.tapeSmoother, n);
-        const float tubeEnd = valueAfter (s.tubeSmoother, n);
-        updateFilterCoefficients (b.sampleRate, s.toneSmoother.getCurrentValue(), tapeDriveCurve (tapeEnd), tapeEnd, tubeEnd);
-    }
-
-    // Tube, then the tape compressor and tape stage.
-    {
-        const bool tubeActive = params.tubeMix / 100.0f > 0.0f || s.tubeSmoother.getCurrentValue() > 0.0f;
-        const bool tapeActive = params.tapeMix / 100.0f > 0.0f || s.tapeSmoother.getCurrentValue() > 0.0f
-                             || dsp.tape.tapeEngage > 0.0001f;
-
-        dsp.tape.blockStep (tapeActive);
-
-        if (tubeActive)
-            processTubeStage<V, S> (frames, n, b.fast, s.tubeSmoother, f);
-        else
-            s.tubeSmoother.skip (n);
-
-        if (tapeActive)
-        {
-            TapeStage::Block tapeBlock;
-            tapeBlock.tapeOn = params.tapeMix > 0.0f;
-            tapeBlock.fast = b.fast;
-            tapeBlock.sampleRate = b.sampleRate;
-            dsp.tape.process<V, S> (frames, n, tapeBlock, s.tapeSmoother, f);
-        }
-        else
-        {
-            s.tapeSmoother.skip (n);
-            if (! tubeActive)
-                dsp.tape.tapeEngage = 0.0f;
-        }
-    }
+    // Tone tilt, tube, then the tape compressor and tape stage.
+    processToneTubeAndTape<V, S> (frames, params, b);
 
     // Output gain.
     {

@@ -232,6 +232,7 @@ struct Frames<float>
     float* data;
     float load (int i) const noexcept { return data[i]; }
     void store (int i, float x) const noexcept { data[i] = x; }
+    Frames from (int i) const noexcept { return { data + i }; } // the frames from frame i on
 };
 
 template <>
@@ -240,4 +241,5 @@ struct Frames<StereoFloat>
     float* data;
     StereoFloat load (int i) const noexcept { return StereoFloat::loadPair (data + 2 * i); }
     void store (int i, StereoFloat x) const noexcept { x.storePair (data + 2 * i); }
+    Frames from (int i) const noexcept { return { data + 2 * i }; } // the frames from frame i on
 };

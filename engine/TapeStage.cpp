@@ -55,7 +55,7 @@ void TapeStage::prepare (float fs, bool tapeOn, int blockCapacity)
     compReleaseSlowCoeff = onePoleCoefficient (fs, 0.2f);
     detectorDcCoeff = std::exp (-2.0f * juce::MathConstants<float>::pi * 90.0f / fs);
     tapeEngageCoeff = onePoleCoefficient (fs, 0.01f);
-    tapeEngage = tapeOn ? 1.0f : 0.0f;
+    startEngage (tapeOn);
 }
 
 void TapeStage::clearStates() noexcept
@@ -172,10 +172,16 @@ struct TapeStage::Compressor
     }
 };
 
-template <typename V, typename S>
+// The pairs whose designs follow the tape amount are Moving: they glide
+// when Glide is set.
+template <typename V, typename S, bool Glide>
 struct TapeStage::Channel
 {
-    Biquad<V, S> emphasis, splitHighPass, deEmphasis, shelf4k, midPeak, shelf10k, notch5k5, headBump, lowEnd;
+    using Moving = BiquadFor<V, S, Glide>;
+    Moving emphasis;
+    Biquad<V, S> splitHighPass;
+    Moving deEmphasis, shelf4k, midPeak, shelf10k, notch5k5, headBump;
+    Biquad<V, S> lowEnd;
     V envelope, hfLoss;
 
     // High-frequency-loss coefficient of the last darkening, reused while the
@@ -183,18 +189,18 @@ struct TapeStage::Channel
     V lastF, lastLossCoefficient;
 };
 
-template <typename V, typename S>
-TapeStage::Channel<V, S> TapeStage::takeChannel (FilterBank& f) const noexcept
+template <typename V, typename S, bool Glide>
+TapeStage::Channel<V, S, Glide> TapeStage::takeChannel (FilterBank& f, int n) const noexcept
 {
-    return { f.tapeEmphasis.take<V, S>(), f.tapeSplitHighPass.take<V, S>(), f.tapeDeEmphasis.take<V, S>(),
-             f.tapeShelf4k.take<V, S>(), f.tapeMidPeak.take<V, S>(), f.tapeShelf10k.take<V, S>(),
-             f.tapeNotch5k5.take<V, S>(), f.tapeHeadBump.take<V, S>(), f.tapeLowEnd.take<V, S>(),
+    return { takeFor<V, S, Glide> (f.tapeEmphasis, n), f.tapeSplitHighPass.take<V, S>(), takeFor<V, S, Glide> (f.tapeDeEmphasis, n),
+             takeFor<V, S, Glide> (f.tapeShelf4k, n), takeFor<V, S, Glide> (f.tapeMidPeak, n), takeFor<V, S, Glide> (f.tapeShelf10k, n),
+             takeFor<V, S, Glide> (f.tapeNotch5k5, n), takeFor<V, S, Glide> (f.tapeHeadBump, n), f.tapeLowEnd.take<V, S>(),
              lanesOf<V> (tapeEnvelope.data()), lanesOf<V> (hfLossState.data()),
              splat<V> (-1.0f), splat<V> (0.0f) };
 }
 
-template <typename V, typename S>
-void TapeStage::putChannel (const Channel<V, S>& ch, FilterBank& f) noexcept
+template <typename V, typename S, bool Glide>
+void TapeStage::putChannel (const Channel<V, S, Glide>& ch, FilterBank& f) noexcept
 {
     f.tapeEmphasis.put (ch.emphasis);
     f.tapeSplitHighPass.put (ch.splitHighPass);
@@ -236,8 +242,8 @@ struct TapeStage::SampleConstants
 // the driven front end up to the darkening F and the signal z into the
 // filter chain, the linear filter chain, and the high-frequency loss with
 // the blend back into the engage amount.
-template <typename V, typename S>
-forcedinline V TapeStage::tapeFront (Channel<V, S>& ch, V& x, const SampleConstants<V>& K, float Q,
+template <typename V, typename S, bool Glide>
+forcedinline V TapeStage::tapeFront (Channel<V, S, Glide>& ch, V& x, const SampleConstants<V>& K, float Q,
                                      float compGain, float k, bool fast, V& F) const noexcept
 {
     // Compression, blended in at half the engage amount, with a gentle cubic softening.
@@ -266,8 +272,8 @@ forcedinline V TapeStage::tapeFront (Channel<V, S>& ch, V& x, const SampleConsta
     return (K.dry * t + K.wet * w) * K.level;
 }
 
-template <typename V, typename S>
-forcedinline V TapeStage::tapeFilters (Channel<V, S>& ch, V z, V amount) const noexcept
+template <typename V, typename S, bool Glide>
+forcedinline V TapeStage::tapeFilters (Channel<V, S, Glide>& ch, V z, V amount) const noexcept
 {
     auto y = ch.deEmphasis.processWorking (lanesAs<LanesIn<V, S>> (z));
     y = ch.shelf4k.processWorking (y);
@@ -280,8 +286,8 @@ forcedinline V TapeStage::tapeFilters (Channel<V, S>& ch, V z, V amount) const n
     return M + amount * (N - M);
 }
 
-template <typename V, typename S>
-forcedinline V TapeStage::tapeBack (Channel<V, S>& ch, V x, V n, V F, float Q, float sampleRate) const noexcept
+template <typename V, typename S, bool Glide>
+forcedinline V TapeStage::tapeBack (Channel<V, S, Glide>& ch, V x, V n, V F, float Q, float sampleRate) const noexcept
 {
     // High-frequency loss: a one-pole low-pass from 18 kHz down to 12 kHz as the tape darkens.
     if (! sameInBothLanes (F, ch.lastF))
@@ -309,7 +315,7 @@ namespace
 // maths library, which lets the compiler keep the filter states in registers.
 template <typename V, typename S>
 void TapeStage::process (Frames<V> frames, int numSamples, const Block& blockIn,
-                         DspSmoothers::Linear& tapeSmoother, FilterBank& filters) noexcept
+                         DspSmoothers::Linear& tapeSmoother, FilterBank& filters, bool glide) noexcept
 {
     jassert (numSamples <= (int) scratch.size() / scratchFloatsPerSample);
     Block block = blockIn;
@@ -383,9 +389,22 @@ void TapeStage::process (Frames<V> frames, int numSamples, const Block& blockIn,
         compGainReductionDb = comp.compGainReductionDb;
     }
 
-    // Passes 2 to 4: the tape model. The front end leaves the compressed
-    // input in place, the chain input and the darkening in scratch.
-    auto ch = takeChannel<V, S> (filters);
+    if (glide)
+        runModel<V, S, true> (frames, numSamples, block, ramping, v0, filters);
+    else
+        runModel<V, S, false> (frames, numSamples, block, ramping, v0, filters);
+}
+
+// Passes 2 to 4: the tape model. The front end leaves the compressed input
+// in place, the chain input and the darkening in scratch.
+template <typename V, typename S, bool Glide>
+void TapeStage::runModel (Frames<V> frames, int numSamples, const Block& block, bool ramping, float v0, FilterBank& filters) noexcept
+{
+    float* const amountAt = scratch.data();
+    float* const engageAt = amountAt + numSamples;
+    float* const gainAt = engageAt + numSamples;
+
+    auto ch = takeChannel<V, S, Glide> (filters, numSamples);
     const Frames<V> chain { gainAt + numSamples };
     const Frames<V> darkening { gainAt + numSamples + 2 * numSamples };
     const Amount steady = amountFor (v0);
@@ -413,7 +432,7 @@ void TapeStage::process (Frames<V> frames, int numSamples, const Block& blockIn,
     putChannel (ch, filters);
 }
 
-template void TapeStage::process<float, float> (Frames<float>, int, const Block&, DspSmoothers::Linear&, FilterBank&) noexcept;
-template void TapeStage::process<StereoFloat, float> (Frames<StereoFloat>, int, const Block&, DspSmoothers::Linear&, FilterBank&) noexcept;
-template void TapeStage::process<float, double> (Frames<float>, int, const Block&, DspSmoothers::Linear&, FilterBank&) noexcept;
-template void TapeStage::process<StereoFloat, double> (Frames<StereoFloat>, int, const Block&, DspSmoothers::Linear&, FilterBank&) noexcept;
+template void TapeStage::process<float, float> (Frames<float>, int, const Block&, DspSmoothers::Linear&, FilterBank&, bool) noexcept;
+template void TapeStage::process<StereoFloat, float> (Frames<StereoFloat>, int, const Block&, DspSmoothers::Linear&, FilterBank&, bool) noexcept;
+template void TapeStage::process<float, double> (Frames<float>, int, const Block&, DspSmoothers::Linear&, FilterBank&, bool) noexcept;
+template void TapeStage::process<StereoFloat, double> (Frames<StereoFloat>, int, const Block&, DspSmoothers::Linear&, FilterBank&, bool) noexcept;

@@ -36,13 +36,18 @@ public:
     // Runs the active stage over the block in place. The tape smoother
     // supplies the amount; it is stepped per sample while it ramps.
     // V is float for mono (channel 0) and StereoFloat for stereo; the filter
-    // pairs run in precision S.
+    // pairs run in precision S. With glide set, the pairs whose designs
+    // follow the tape amount glide from their previous designs to their
+    // current ones over the block.
     template <typename V, typename S>
     void process (Frames<V> frames, int numSamples, const Block& block,
-                  DspSmoothers::Linear& tapeSmoother, FilterBank& filters) noexcept;
+                  DspSmoothers::Linear& tapeSmoother, FilterBank& filters, bool glide = false) noexcept;
 
     // The engage envelope moved by n steps in closed form (bypass path).
     void advanceEngage (int numSamples, bool tapeOn) noexcept;
+
+    // The engage envelope settled where a run starts: engaged when the tape is on.
+    void startEngage (bool tapeOn) noexcept { tapeEngage = tapeOn ? 1.0f : 0.0f; }
 
     float tapeEnvAttackCoeff = 0.0f;
     float tapeEnvReleaseCoeff = 0.0f;
@@ -72,20 +77,25 @@ private:
     };
     static Amount amountFor (float v) noexcept;
 
-    template <typename V, typename S> struct Channel;
-    template <typename V, typename S> Channel<V, S> takeChannel (FilterBank& filters) const noexcept;
-    template <typename V, typename S> void putChannel (const Channel<V, S>& channel, FilterBank& filters) noexcept;
+    template <typename V, typename S, bool Glide> struct Channel;
+    template <typename V, typename S, bool Glide> Channel<V, S, Glide> takeChannel (FilterBank& filters, int numSamples) const noexcept;
+    template <typename V, typename S, bool Glide> void putChannel (const Channel<V, S, Glide>& channel, FilterBank& filters) noexcept;
 
     template <typename V> struct SampleConstants;
 
     // The per-channel tape model for one sample, in three parts.
-    template <typename V, typename S>
-    V tapeFront (Channel<V, S>& channel, V& x, const SampleConstants<V>& constants, float Q,
+    template <typename V, typename S, bool Glide>
+    V tapeFront (Channel<V, S, Glide>& channel, V& x, const SampleConstants<V>& constants, float Q,
                  float compGain, float k, bool fast, V& darkening) const noexcept;
-    template <typename V, typename S>
-    V tapeFilters (Channel<V, S>& channel, V z, V amount) const noexcept;
-    template <typename V, typename S>
-    V tapeBack (Channel<V, S>& channel, V x, V n, V darkening, float Q, float sampleRate) const noexcept;
+    template <typename V, typename S, bool Glide>
+    V tapeFilters (Channel<V, S, Glide>& channel, V z, V amount) const noexcept;
+    template <typename V, typename S, bool Glide>
+    V tapeBack (Channel<V, S, Glide>& channel, V x, V n, V darkening, float Q, float sampleRate) const noexcept;
+
+    // The tape model's passes over a block whose tape amounts, engage
+    // amounts and compressor gains lie in scratch.
+    template <typename V, typename S, bool Glide>
+    void runModel (Frames<V> frames, int numSamples, const Block& block, bool ramping, float v0, FilterBank& filters) noexcept;
 
     struct Compressor;
 

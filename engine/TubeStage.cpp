@@ -21,41 +21,51 @@ namespace
         }
     };
 
-    template <typename V, typename S>
-    forcedinline V tubeSample (V x, const TubeAmount<V>& a, bool fast, Biquad<V, S>& inputPeak, Biquad<V, S>& outputPeak) noexcept
+    template <typename V, typename Filter>
+    forcedinline V tubeSample (V x, const TubeAmount<V>& a, bool fast, Filter& inputPeak, Filter& outputPeak) noexcept
     {
         const V driven = saturate (inputPeak.process (x) * a.inputDrive, fast);
         return a.level * outputPeak.process (a.clean * x + a.drive * driven);
+    }
+
+    template <typename V, typename S, bool Glide>
+    void runTubeStage (Frames<V> frames, int numSamples, bool fast,
+                       DspSmoothers::Linear& tubeSmoother, FilterBank& filters) noexcept
+    {
+        auto inputPeak = takeFor<V, S, Glide> (filters.tubeInputPeak, numSamples);
+        auto outputPeak = takeFor<V, S, Glide> (filters.tubeOutputPeak, numSamples);
+
+        if (tubeSmoother.isSmoothing())
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const TubeAmount<V> a (tubeSmoother.getNextValue());
+                frames.store (i, tubeSample (frames.load (i), a, fast, inputPeak, outputPeak));
+            }
+        }
+        else
+        {
+            const TubeAmount<V> a (tubeSmoother.getCurrentValue());
+            for (int i = 0; i < numSamples; ++i)
+                frames.store (i, tubeSample (frames.load (i), a, fast, inputPeak, outputPeak));
+        }
+
+        filters.tubeInputPeak.put (inputPeak);
+        filters.tubeOutputPeak.put (outputPeak);
     }
 }
 
 template <typename V, typename S>
 void processTubeStage (Frames<V> frames, int numSamples, bool fast,
-                       DspSmoothers::Linear& tubeSmoother, FilterBank& filters) noexcept
+                       DspSmoothers::Linear& tubeSmoother, FilterBank& filters, bool glide) noexcept
 {
-    auto inputPeak = filters.tubeInputPeak.take<V, S>();
-    auto outputPeak = filters.tubeOutputPeak.take<V, S>();
-
-    if (tubeSmoother.isSmoothing())
-    {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const TubeAmount<V> a (tubeSmoother.getNextValue());
-            frames.store (i, tubeSample (frames.load (i), a, fast, inputPeak, outputPeak));
-        }
-    }
+    if (glide)
+        runTubeStage<V, S, true> (frames, numSamples, fast, tubeSmoother, filters);
     else
-    {
-        const TubeAmount<V> a (tubeSmoother.getCurrentValue());
-        for (int i = 0; i < numSamples; ++i)
-            frames.store (i, tubeSample (frames.load (i), a, fast, inputPeak, outputPeak));
-    }
-
-    filters.tubeInputPeak.put (inputPeak);
-    filters.tubeOutputPeak.put (outputPeak);
+        runTubeStage<V, S, false> (frames, numSamples, fast, tubeSmoother, filters);
 }
 
-template void processTubeStage<float, float> (Frames<float>, int, bool, DspSmoothers::Linear&, FilterBank&) noexcept;
-template void processTubeStage<StereoFloat, float> (Frames<StereoFloat>, int, bool, DspSmoothers::Linear&, FilterBank&) noexcept;
-template void processTubeStage<float, double> (Frames<float>, int, bool, DspSmoothers::Linear&, FilterBank&) noexcept;
-template void processTubeStage<StereoFloat, double> (Frames<StereoFloat>, int, bool, DspSmoothers::Linear&, FilterBank&) noexcept;
+template void processTubeStage<float, float> (Frames<float>, int, bool, DspSmoothers::Linear&, FilterBank&, bool) noexcept;
+template void processTubeStage<StereoFloat, float> (Frames<StereoFloat>, int, bool, DspSmoothers::Linear&, FilterBank&, bool) noexcept;
+template void processTubeStage<float, double> (Frames<float>, int, bool, DspSmoothers::Linear&, FilterBank&, bool) noexcept;
+template void processTubeStage<StereoFloat, double> (Frames<StereoFloat>, int, bool, DspSmoothers::Linear&, FilterBank&, bool) noexcept;

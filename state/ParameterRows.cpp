@@ -1,5 +1,7 @@
 #include "state/ParameterRows.h"
 
+#include "engine/ParameterIds.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -45,6 +47,30 @@ namespace
             return std::nullopt;
         return number;
     }
+}
+
+const SafeXml::Reading& ParameterRows::documentReading()
+{
+    // A row counts under the parameter it gives a number, read as the
+    // constructor below reads it (its id, then its value, as looked up);
+    // a row that gives none counts for nothing.
+    static const SafeXml::Reading reading {
+        SafeXml::Reading::Lookups::valueTree,
+        { sentinelsVersion.toString() },
+        { { paramType.toString(), { idProperty.toString(), valueProperty.toString() } } },
+        [] (const std::vector<juce::var>& row)
+        {
+            const auto id = row[0].toString().trim();
+            const auto named = std::find_if (ParamIds::hostOrder.begin(), ParamIds::hostOrder.end(), [&id] (const char* p) { return id == p; });
+            if (named == ParamIds::hostOrder.end() || ! numberIn (row[1]).has_value())
+                return -1;
+            return (int) std::distance (ParamIds::hostOrder.begin(), named);
+        },
+        // An id that names a parameter holds its name, however it is padded
+        // (one read as a memory block never names one).
+        { ParamIds::hostOrder.begin(), ParamIds::hostOrder.end() }
+    };
+    return reading;
 }
 
 ParameterRows::ParameterRows (const juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& state)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/SafeXml.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <optional>
@@ -30,6 +32,11 @@ public:
 
     // The integer a "filterOffSentinelsVersion" property stands for.
     static int versionNumber (const juce::var& version);
+
+    // How a parameter-state document (a slot, a preset file) is read: its
+    // root with its sentinel version and, of its "PARAM" rows, the last that
+    // gives each parameter a number. Nothing else of it is ever looked up.
+    static const SafeXml::Reading& documentReading();
 
     ParameterRows (const juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& parameters);
 

@@ -1,6 +1,7 @@
 #include "state/ParameterRows.h"
 #include "state/PresetManager.h"
 #include "state/SafeXml.h"
+#include "state/StateLimits.h"
 
 // Applying a preset file to the live parameters.
 
@@ -9,7 +10,7 @@ juce::ValueTree PresetManager::readPresetFile (const juce::File& file) const
     if (! file.existsAsFile())
         return {};
 
-    const auto xml = SafeXml::fromFile (file);
+    const auto xml = SafeXml::fromFile (file, ParameterRows::documentReading(), (juce::int64) StateLimits::presetFileBytes);
     if (xml == nullptr)
         return {};
 

@@ -45,22 +45,24 @@ public:
     // no white space or extension read away, and by default no other letter
     // case either, not even where the file system ignores it. The current
     // root first, then the legacy ones; a bare name is a user preset first.
-    // The empty File when no such file exists. What a delete acts on (its
-    // letter case as on disk) and what a chosen row loads (its letter case as
+    // The empty File when no such file exists. The one reading every path
+    // takes for a slot's preset name (the name check, the baseline, deleting:
+    // its letter case as on disk) and for a chosen row (its letter case as
     // the file system reads it: a save under another letter case may leave
     // the old one on disk, and the saved preset still loads).
     enum class LetterCase { asOnDisk, asTheFileSystemReads };
-    juce::File findPresetFileAsWritten (const juce::String& reference, LetterCase = LetterCase::asOnDisk) const;
-    // The file a slot's preset name names, the one reading every path takes
-    // for it (the name check, the baseline, loading, stepping and deleting):
-    // the file in the name's own spelling, letter case included.
-    juce::File findNamedPresetFile (const juce::String& reference) const;
+    juce::File findNamedPresetFile (const juce::String& reference, LetterCase = LetterCase::asOnDisk) const;
     // The name a slot may hold for `reference`: the reference itself when it
     // names a file by findNamedPresetFile; else, when only a looser reading
     // finds one (another letter case, an extension in capitals, a backslash),
     // that file's own reference as its folder spells it, provided it names
     // that file. Empty when neither holds: the caller falls back.
     juce::String namedReference (const juce::String& reference) const;
+    // The name a slot holds for a preset reference it is given (a project,
+    // a copied slot, a loaded row): trimmedReference, then namedReference.
+    // Empty when it names no preset file: the caller falls back. `renamed`,
+    // when given, tells whether the name differs from the reference trimmed.
+    juce::String slotNameFor (const juce::String& reference, bool* renamed = nullptr) const;
     // The reference without white space at either end, unless that space
     // belongs to the name of the file the reference finds (a file name may
     // begin or end with a space; the slot names keep it then).
@@ -77,6 +79,12 @@ public:
     // kept one; false when the tree gives none.
     bool applyParamValues (const juce::ValueTree& tree, const juce::String& keptParameterId = {});
     juce::File userPresetFile (const juce::String& name) const;
+    // True for a cleaned name that every system takes as a file name but the
+    // library does not save under: one starting with "~", which shells and
+    // the framework's own paths read as a home folder. Such a preset that is
+    // already there (from another program or an older version) is listed,
+    // loaded and deleted like any other.
+    static bool isRefusedUserPresetName (const juce::String& cleanedName);
 
     // Saving user presets ---------------------------------------------------
     PresetResult saveUserPreset (const juce::String& name, juce::String& referenceOut, juce::String& fullPathOut);

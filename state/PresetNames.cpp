@@ -124,7 +124,7 @@ juce::File PresetManager::findPresetFile (const juce::String& reference) const
     return PresetPaths::childInside (presetRoot, paths[paths.size() - 1]);
 }
 
-juce::File PresetManager::findPresetFileAsWritten (const juce::String& reference, LetterCase letterCase) const
+juce::File PresetManager::findNamedPresetFile (const juce::String& reference, LetterCase letterCase) const
 {
     bool bare = false;
     const auto paths = PresetReference::candidatePaths (reference, bare);
@@ -136,11 +136,6 @@ juce::File PresetManager::findPresetFileAsWritten (const juce::String& reference
             && (letterCase == LetterCase::asTheFileSystemReads || PresetPaths::isSpelledAsOnDisk (candidate.root, candidate.file)))
             return candidate.file;
     return {};
-}
-
-juce::File PresetManager::findNamedPresetFile (const juce::String& reference) const
-{
-    return findPresetFileAsWritten (reference, LetterCase::asOnDisk);
 }
 
 juce::String PresetManager::namedReference (const juce::String& reference) const
@@ -163,6 +158,15 @@ juce::String PresetManager::namedReference (const juce::String& reference) const
         return findNamedPresetFile (own) == spelled ? own : juce::String();
     }
     return {};
+}
+
+juce::String PresetManager::slotNameFor (const juce::String& reference, bool* renamed) const
+{
+    const auto trimmed = trimmedReference (reference);
+    const auto named = namedReference (trimmed);
+    if (renamed != nullptr)
+        *renamed = named != trimmed;
+    return named;
 }
 
 juce::Array<juce::File> PresetManager::lookupRoots() const
@@ -195,9 +199,14 @@ std::vector<PresetManager::Candidate> PresetManager::candidatesIn (const juce::A
 juce::File PresetManager::userPresetFile (const juce::String& name) const
 {
     const auto cleaned = sanitisePresetName (name);
-    if (cleaned.isEmpty())
+    if (cleaned.isEmpty() || isRefusedUserPresetName (cleaned))
         return {};
     return PresetPaths::childInside (presetRoot, PresetReference::forUserPreset (cleaned) + ".kel");
+}
+
+bool PresetManager::isRefusedUserPresetName (const juce::String& cleanedName)
+{
+    return cleanedName.startsWithChar ('~');
 }
 
 juce::String PresetManager::trimmedReference (const juce::String& reference) const

@@ -11,10 +11,12 @@ namespace PresetPaths
 
         // Split at "/" and at the system's own separator: on Linux a
         // backslash is an ordinary character of a file name. The checked
-        // steps are joined and handed to the framework once, and the result
-        // is compared with the base as text: walking the path again for
-        // every step would cost the square of its length, and a reference
-        // can be any text a project or a folder hands over.
+        // steps are joined to the base as text, once, and the result is
+        // compared with the base as text: walking the path again for every
+        // step would cost the square of its length, and a reference can be
+        // any text a project or a folder hands over. Never through
+        // File::getChildFile, which reads a first step starting with "~" as
+        // a path from a home folder: "~Init.kel" is an ordinary file name.
         juce::String separators ("/");
         separators += juce::File::getSeparatorString();
         juce::StringArray steps;
@@ -22,15 +24,17 @@ namespace PresetPaths
         {
             if (component.isEmpty() || component == ".")
                 continue;
-            if (component == ".." || component.startsWithChar ('~'))
+            if (component == "..")
                 return {};
             steps.add (component);
         }
+        if (steps.isEmpty())
+            return {};
 
-        const auto result = base.getChildFile (steps.joinIntoString (juce::File::getSeparatorString()));
         auto basePath = base.getFullPathName();
         if (! basePath.endsWith (juce::File::getSeparatorString()))
             basePath += juce::File::getSeparatorString();
+        const juce::File result (basePath + steps.joinIntoString (juce::File::getSeparatorString()));
         const auto path = result.getFullPathName();
         const auto inside = path.length() > basePath.length()
                          && (juce::File::areFileNamesCaseSensitive() ? path.startsWith (basePath)

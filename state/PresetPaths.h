@@ -8,9 +8,9 @@ namespace PresetPaths
 {
     // `base` followed by the components of `relativePath`, one at a time,
     // separated by "/" (and by the system's own separator where that is
-    // another character). Empty and "." components are ignored; a ".." component or one
-    // that starts with "~" (an absolute path to the framework on POSIX) gives
-    // the empty File, and so does a result that does not lie inside `base`.
+    // another character). Empty and "." components are ignored; a ".."
+    // component gives the empty File, and so does a result that does not lie
+    // inside `base`. A component starting with "~" is a name like any other.
     juce::File childInside (const juce::File& base, const juce::String& relativePath);
 
     bool hasPresetExtension (const juce::String& fileName);

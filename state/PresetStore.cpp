@@ -14,6 +14,7 @@ namespace
     }
 
     const char* const folderErrorText = "Failed to create preset parent directory.";
+    const char* const noWriteAccessText = "Write access denied for preset target.";
 }
 
 PresetResult PresetManager::saveUserPreset (const juce::String& name, juce::String& referenceOut,
@@ -65,7 +66,7 @@ PresetResult PresetManager::ensurePresetParentWritable (const juce::File& target
         return failure (PresetResult::folderError, folderErrorText);
 
     if (! environment.hasWriteAccess (target.existsAsFile() ? target : parent))
-        return failure (PresetResult::noWriteAccess, "Write access denied for preset target.");
+        return failure (PresetResult::noWriteAccess, noWriteAccessText);
     return {};
 }
 
@@ -82,10 +83,15 @@ PresetResult PresetManager::writePresetFile (const juce::File& target)
     using Outcome = TemporaryFileWrite::Outcome;
     switch (TemporaryFileWrite::write (target, 0, 32768, [&] (juce::OutputStream& out) { xml->writeTo (out); }))
     {
-        case Outcome::openFailed:   return failure (PresetResult::tempFileError, "Failed to open temporary preset file.");
-        case Outcome::writeFailed:  return failure (PresetResult::writeError, "Failed while writing temporary preset file.");
-        case Outcome::commitFailed: return failure (PresetResult::commitError, "Failed to replace preset target with temporary file.");
-        case Outcome::ok:           break;
+        // A folder that takes no new file (a read-only mount, a folder
+        // without write permission while the preset in it may be written)
+        // is a refused write like any other, whatever the check above saw:
+        // something the user can act on.
+        case Outcome::folderRefused: return failure (PresetResult::noWriteAccess, noWriteAccessText);
+        case Outcome::openFailed:    return failure (PresetResult::tempFileError, "Failed to open temporary preset file.");
+        case Outcome::writeFailed:   return failure (PresetResult::writeError, "Failed while writing temporary preset file.");
+        case Outcome::commitFailed:  return failure (PresetResult::commitError, "Failed to replace preset target with temporary file.");
+        case Outcome::ok:            break;
     }
 
     if (target.existsAsFile() && target.getSize() > 0)

@@ -95,6 +95,45 @@ void MorrowvaleQORAudioProcessor::presetFileWritten (const juce::File& file)
         processor->rejudgeSlotsNaming (file);
 }
 
+// The slots naming the file are found while it is still there to be found
+// (a name is matched with a file by what the file system finds for it),
+// and marked once it has gone. `remove` takes no lock of an instance.
+bool MorrowvaleQORAudioProcessor::removePresetFileAndMarkSlots (const juce::File& file, const std::function<bool()>& remove)
+{
+    auto& shared = instances();
+    const juce::ScopedLock lock (shared.lock);
+
+    std::vector<std::pair<MorrowvaleQORAudioProcessor*, std::array<bool, 2>>> naming;
+    for (auto* processor : shared.all)
+        naming.emplace_back (processor, processor->slotsNaming (file));
+
+    if (remove == nullptr || ! remove())
+        return false;
+
+    for (auto& [processor, slots] : naming)
+    {
+        const juce::ScopedLock operation (processor->slotOperationLock);
+        for (size_t slot = 0; slot < slots.size(); ++slot)
+        {
+            if (slots[slot])
+            {
+                processor->slotPresetGone[slot].store (true);
+                processor->updateDirtyFlag ((int) slot);
+            }
+        }
+    }
+    return true;
+}
+
+std::array<bool, 2> MorrowvaleQORAudioProcessor::slotsNaming (const juce::File& file) const
+{
+    std::array<bool, 2> naming { false, false };
+    if (presetManager != nullptr)
+        for (size_t slot = 0; slot < naming.size(); ++slot)
+            naming[slot] = sameFile (presetManager->findNamedPresetFile (getSlotPresetName ((int) slot)), file);
+    return naming;
+}
+
 void MorrowvaleQORAudioProcessor::parameterChanged (const juce::String& parameterID, float)
 {
     // Counted from before the suppression check, so that an operation that
@@ -134,15 +173,15 @@ void MorrowvaleQORAudioProcessor::parameterValueChanged (int parameterIndex, flo
 void MorrowvaleQORAudioProcessor::updateDirtyFlag (int slot)
 {
     const auto index = slotIndex (slot);
-    if (! slotHasBaseline[index].load())
+    bool dirty = slotPresetGone[index].load();
+    if (! dirty && ! slotHasBaseline[index].load())
     {
         slotDirty[index].store (false);
         return;
     }
 
-    bool dirty = false;
     for (size_t i = 0; i < trackedParameters.size() && ! dirty; ++i)
-        if (auto* parameter = trackedParameters[i])
+        if (auto* parameter = trackedParameters[i]; parameter != nullptr && counts (index, i))
             dirty = ! readsAsBaseline (index, i, parameter->getValue());
 
     if (slotDirty[index].exchange (dirty) != dirty)
@@ -155,10 +194,28 @@ bool MorrowvaleQORAudioProcessor::readsAsBaseline (size_t slot, size_t tracked, 
     return valuesEqualAsText (id, snapForCompare (id, normalised), snapForCompare (id, slotBaseline[slot][tracked].load()));
 }
 
+// A parameter the slot's preset does not name is whatever loading that
+// preset left it at, so no value of it differs from the preset.
+bool MorrowvaleQORAudioProcessor::counts (size_t slot, size_t tracked) const
+{
+    return ((slotComparedParameters[slot].load() >> tracked) & 1u) != 0;
+}
+
+juce::uint32 MorrowvaleQORAudioProcessor::PresetEffect::compared() const
+{
+    if (! read || ! namesAny)
+        return allTrackedParameters;
+    juce::uint32 named = 0;
+    for (size_t i = 0; i < values.size(); ++i)
+        if (values[i].has_value())
+            named |= 1u << i;
+    return named;
+}
+
 void MorrowvaleQORAudioProcessor::judgeSlot (int slot)
 {
     const auto index = slotIndex (slot);
-    if ((int) index == activeSlot() || ! slotHasBaseline[index].load())
+    if ((int) index == activeSlot() || ! slotHasBaseline[index].load() || slotPresetGone[index].load())
     {
         updateDirtyFlag (slot);
         return;
@@ -171,7 +228,7 @@ void MorrowvaleQORAudioProcessor::judgeSlot (int slot)
         if (values[i].has_value())
         {
             named = true;
-            dirty = dirty || ! readsAsBaseline (index, i, *values[i]);
+            dirty = dirty || (counts (index, i) && ! readsAsBaseline (index, i, *values[i]));
         }
     }
 
@@ -182,6 +239,8 @@ void MorrowvaleQORAudioProcessor::judgeSlot (int slot)
 void MorrowvaleQORAudioProcessor::captureBaseline (int slot)
 {
     const auto index = slotIndex (slot);
+    // Read before the hold: judgements wait for no file.
+    const auto preset = presetEffect (getSlotPresetName ((int) index));
     const DirtyTrackingHold hold (*this, DirtyTrackingHold::Wait::no);
 
     for (size_t i = 0; i < trackedParameters.size(); ++i)
@@ -189,6 +248,9 @@ void MorrowvaleQORAudioProcessor::captureBaseline (int slot)
         auto* parameter = trackedParameters[i];
         slotBaseline[index][i].store (parameter != nullptr ? juce::jlimit (0.0f, 1.0f, parameter->getValue()) : 0.0f);
     }
+    slotComparedParameters[index].store (preset.compared());
+    if (preset.read)
+        slotPresetGone[index].store (false);
     slotHasBaseline[index].store (true);
     slotDirty[index].store (false);
 }
@@ -266,6 +328,10 @@ bool MorrowvaleQORAudioProcessor::takeBaselineFromNamedPreset (int slot, bool ke
         const auto fallback = parameter != nullptr ? parameter->getDefaultValue() : 0.0f;
         slotBaseline[index][i].store (preset.values[i].value_or (resetsAll ? fallback : own[i].value_or (fallback)));
     }
+    slotComparedParameters[index].store (preset.compared());
+    // A file of that name is there again (saved anew): the slot is compared with it.
+    if (preset.read)
+        slotPresetGone[index].store (false);
     slotHasBaseline[index].store (true);
     return preset.read;
 }
@@ -276,19 +342,22 @@ void MorrowvaleQORAudioProcessor::rejudgeSlotsNaming (const juce::File& file)
     if (presetManager == nullptr)
         return;
 
+    const auto naming = file != juce::File() ? slotsNaming (file) : std::array<bool, 2> { true, true };
     for (int slot = 0; slot < 2; ++slot)
-    {
-        if (file != juce::File() && ! sameFile (presetManager->findNamedPresetFile (getSlotPresetName (slot)), file))
-            continue;
+        if (naming[(size_t) slot])
+            rejudgeSlot (slot);
+}
 
-        bool taken = false;
-        {
-            const DirtyTrackingHold hold (*this);
-            taken = takeBaselineFromNamedPreset (slot, true);
-        }
-        if (taken)
-            judgeSlot (slot);
+void MorrowvaleQORAudioProcessor::rejudgeSlot (int slot)
+{
+    const juce::ScopedLock operation (slotOperationLock);
+    bool taken = false;
+    {
+        const DirtyTrackingHold hold (*this);
+        taken = takeBaselineFromNamedPreset (slot, true);
     }
+    if (taken)
+        judgeSlot (slot);
 }
 
 double MorrowvaleQORAudioProcessor::snapToStep (double x, double step)
@@ -363,8 +432,10 @@ bool MorrowvaleQORAudioProcessor::valuesEqualAsText (const juce::String& id, flo
 // Any thread may ask for the editor to be told, the audio thread among them,
 // and there it may only raise a flag: posting a message takes a lock and
 // writes to a pipe, and even asking which thread this is takes a lock. The
-// poll timer on the message thread picks the flag up, so a burst of requests
-// from any threads becomes one change message.
+// poll timer on the message thread picks the flag up while an editor is
+// open, so a burst of requests from any threads becomes one change message;
+// with no editor there is no one to tell, and an editor reads the slots
+// afresh as it opens.
 void MorrowvaleQORAudioProcessor::requestUiUpdate()
 {
     notifyPending.store (true);
@@ -380,6 +451,26 @@ void MorrowvaleQORAudioProcessor::timerCallback()
 {
     if (notifyPending.load())
         handleAsyncUpdate();
+}
+
+// The parameter tree's timer, which copies parameter changes into its state
+// tree, runs with the poll, as it always did while a window was open.
+void MorrowvaleQORAudioProcessor::editorOpened()
+{
+    if (openEditors++ == 0)
+    {
+        startTimer (uiPollIntervalMs);
+        valueTreeState.setStateUpdateTimerRunning (true);
+    }
+}
+
+void MorrowvaleQORAudioProcessor::editorClosed()
+{
+    if (openEditors > 0 && --openEditors == 0)
+    {
+        stopTimer();
+        valueTreeState.setStateUpdateTimerRunning (false);
+    }
 }
 
 MorrowvaleQORAudioProcessor::DirtyTrackingHold::DirtyTrackingHold (MorrowvaleQORAudioProcessor& processor, Wait wait)

@@ -12,8 +12,15 @@ juce::String MorrowvaleQORAudioProcessor::getSlotPresetName (int slot) const
 
 void MorrowvaleQORAudioProcessor::setSlotPresetName (int slot, const juce::String& name)
 {
-    const juce::ScopedLock lock (slotNamesLock);
-    slotPresetName[slotIndex (slot)] = name;
+    const auto index = slotIndex (slot);
+    {
+        const juce::ScopedLock lock (slotNamesLock);
+        slotPresetName[index] = name;
+    }
+    // A slot given a name names that preset from now on: what another one
+    // named or lost no longer counts, until its baseline is taken from it.
+    slotComparedParameters[index].store (allTrackedParameters);
+    slotPresetGone[index].store (false);
 }
 
 void MorrowvaleQORAudioProcessor::captureLiveStateInto (juce::MemoryBlock& blob)
@@ -119,18 +126,16 @@ juce::String MorrowvaleQORAudioProcessor::checkedSlotName (const juce::String& n
     if (name.length() > maxSlotNameLength)
         return fallback();
 
-    auto n = presetManager != nullptr ? presetManager->trimmedReference (name) : name.trim();
-    if (n.isEmpty())
-        n = defaultPresetReference();
-
     // A name found only by a looser reading (another letter case, say) takes
     // the spelling of the file it finds: it loads, is deleted and is compared
     // with that file alone. Never a name that loads nothing while its mark
     // compares with a look-alike.
-    const auto named = presetManager != nullptr ? presetManager->namedReference (n) : juce::String();
+    const auto given = name.trim().isEmpty() ? defaultPresetReference() : name;
+    bool renamed = false;
+    const auto named = presetManager != nullptr ? presetManager->slotNameFor (given, &renamed) : juce::String();
     if (named.isEmpty())
         return fallback();
-    replaced = named != n;
+    replaced = renamed;
     return named;
 }
 
@@ -160,9 +165,12 @@ void MorrowvaleQORAudioProcessor::setSlotMeta (int slot, const juce::String& nam
         // slot handed over without a baseline (reset and never made active in
         // an older version) is compared with the preset it names, and so is
         // one whose preset is gone or spelled otherwise now: the baseline it
-        // brings is that preset's, not the one's it names now.
+        // brings is that preset's, not the one's it names now. A baseline
+        // handed over counts where that preset names a parameter.
         if (! hasBaseline || replaced)
             takeBaselineFromNamedPreset ((int) index);
+        else
+            slotComparedParameters[index].store (presetEffect (checkedName).compared());
     }
     judgeSlot ((int) index);
     requestUiUpdate();

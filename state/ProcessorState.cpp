@@ -1,8 +1,10 @@
 #include "engine/MorrowvaleQORAudioProcessor.h"
 
+#include "state/HostStateFormat.h"
 #include "state/ParameterRows.h"
 #include "state/SafeXml.h"
 #include "state/SlotTree.h"
+#include "state/StateLimits.h"
 
 #include <optional>
 
@@ -10,14 +12,6 @@
 // stored bypass and the shortcut setting, as one binary XML blob.
 namespace
 {
-    const juce::String rootTag ("QORStateV3_RESET");
-    const juce::String slotTags[2] { "STATE_A", "STATE_B" };
-    const char* const slotLetters[2] { "A", "B" };
-
-    // A slot blob is a few kilobytes; anything claiming more is not ours.
-    constexpr size_t maxSlotBlobBytes = 1 << 20;
-
-
     juce::String flag (bool value)
     {
         return value ? "1" : "0";
@@ -28,11 +22,12 @@ void MorrowvaleQORAudioProcessor::getStateInformation (juce::MemoryBlock& destDa
 {
     const juce::ScopedLock operation (slotOperationLock);
 
-    juce::XmlElement root (rootTag);
-    root.setAttribute ("isStateA", flag (isStateA.load()));
-    root.setAttribute ("uiShortcutsEnabled", flag (uiShortcutsEnabled.load()));
+    namespace Format = HostStateFormat;
+    juce::XmlElement root (Format::rootTag);
+    root.setAttribute (Format::isStateA, flag (isStateA.load()));
+    root.setAttribute (Format::uiShortcutsEnabled, flag (uiShortcutsEnabled.load()));
     auto* bypass = rawParameterValues[ParamIds::rawBypassOn];
-    root.setAttribute ("globalBypassOn", flag (bypass != nullptr && bypass->load() > 0.5f));
+    root.setAttribute (Format::globalBypassOn, flag (bypass != nullptr && bypass->load() > 0.5f));
 
     // Captured and encoded outside the spin lock; the operation lock keeps
     // switches and stores out until both slots are written.
@@ -40,30 +35,33 @@ void MorrowvaleQORAudioProcessor::getStateInformation (juce::MemoryBlock& destDa
     captureLiveStateInto (live);
     replaceSlotBlob ((size_t) activeSlot(), std::move (live));
     for (size_t i = 0; i < 2; ++i)
-        root.createNewChildElement (slotTags[i])->addTextElement (slotBlobPointer (i)->toBase64Encoding());
+        root.createNewChildElement (Format::slotTags[i])->addTextElement (slotBlobPointer (i)->toBase64Encoding());
 
-    root.setAttribute ("pluginVersion", JucePlugin_VersionString);
+    root.setAttribute (Format::pluginVersion, JucePlugin_VersionString);
 
-    auto* ui = root.createNewChildElement ("UI");
-    ui->setAttribute ("presetA", getSlotPresetName (0));
-    ui->setAttribute ("presetB", getSlotPresetName (1));
+    auto* ui = root.createNewChildElement (Format::uiTag);
     for (size_t i = 0; i < 2; ++i)
-        ui->setAttribute (juce::String ("dirty") + slotLetters[i], flag (slotDirty[i].load()));
+        ui->setAttribute (Format::presetNames[i], getSlotPresetName ((int) i));
     for (size_t i = 0; i < 2; ++i)
-        ui->setAttribute (juce::String ("hasBaseline") + slotLetters[i], flag (slotHasBaseline[i].load()));
+        ui->setAttribute (Format::dirtyFlags[i], flag (slotDirty[i].load()));
     for (size_t i = 0; i < 2; ++i)
-        ui->setAttribute (juce::String ("baseline") + slotLetters[i] + "01", formatBaseline ((int) i));
+        ui->setAttribute (Format::baselineFlags[i], flag (slotHasBaseline[i].load()));
+    for (size_t i = 0; i < 2; ++i)
+        ui->setAttribute (Format::baselines[i], formatBaseline ((int) i));
 
     copyXmlToBinary (root, destData);
 }
 
 void MorrowvaleQORAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
+    // A state larger than any this plug-in writes is damaged: it is ignored
+    // as a whole, as one that does not decode is.
+    if (data == nullptr || sizeInBytes <= 0 || (size_t) sizeInBytes > StateLimits::hostStateBytes)
         return;
 
-    const auto xml = SafeXml::fromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (rootTag))
+    namespace Format = HostStateFormat;
+    const auto xml = SafeXml::fromBinary (data, sizeInBytes, Format::reading());
+    if (xml == nullptr || ! xml->hasTagName (Format::rootTag))
         return;
 
     const juce::ScopedLock operation (slotOperationLock);
@@ -79,16 +77,16 @@ void MorrowvaleQORAudioProcessor::setStateInformation (const void* data, int siz
     // allocates, and a slot whose text does not decode keeps its blob.
     for (size_t i = 0; i < 2; ++i)
     {
-        if (auto* child = xml->getChildByName (slotTags[i]))
+        if (auto* child = xml->getChildByName (Format::slotTags[i]))
         {
             juce::MemoryBlock decoded;
-            if (SlotTree::decodeBase64Blob (child->getAllSubText(), decoded, maxSlotBlobBytes))
+            if (SlotTree::decodeBase64Blob (child->getAllSubText(), decoded, StateLimits::slotBytes))
                 replaceSlotBlob (i, std::move (decoded));
         }
     }
 
-    uiShortcutsEnabled.store (xml->getIntAttribute ("uiShortcutsEnabled", 1) != 0);
-    const auto storedBypass = xml->getIntAttribute ("globalBypassOn", 0) != 0;
+    uiShortcutsEnabled.store (xml->getIntAttribute (Format::uiShortcutsEnabled, 1) != 0);
+    const auto storedBypass = xml->getIntAttribute (Format::globalBypassOn, 0) != 0;
 
     for (size_t i = 0; i < 2; ++i)
     {
@@ -100,23 +98,23 @@ void MorrowvaleQORAudioProcessor::setStateInformation (const void* data, int siz
     // Names and baselines from a host state pass the same checks as those
     // given to setSlotMeta: the state may come from anywhere.
     bool nameReplaced[2] { false, false };
-    if (auto* ui = xml->getChildByName ("UI"))
+    if (auto* ui = xml->getChildByName (Format::uiTag))
     {
         for (size_t i = 0; i < 2; ++i)
         {
-            const auto saved = ui->getStringAttribute (juce::String ("preset") + slotLetters[i], defaultPresetReference());
+            const auto saved = ui->getStringAttribute (Format::presetNames[i], defaultPresetReference());
             setSlotPresetName ((int) i, checkedSlotName (saved, nameReplaced[i]));
         }
         for (size_t i = 0; i < 2; ++i)
         {
-            slotDirty[i].store (ui->getIntAttribute (juce::String ("dirty") + slotLetters[i], 0) != 0);
-            slotHasBaseline[i].store (ui->getIntAttribute (juce::String ("hasBaseline") + slotLetters[i], 0) != 0);
+            slotDirty[i].store (ui->getIntAttribute (Format::dirtyFlags[i], 0) != 0);
+            slotHasBaseline[i].store (ui->getIntAttribute (Format::baselineFlags[i], 0) != 0);
         }
-        parseBaseline (0, ui->getStringAttribute ("baselineA01"));
-        parseBaseline (1, ui->getStringAttribute ("baselineB01"));
+        for (size_t i = 0; i < 2; ++i)
+            parseBaseline ((int) i, ui->getStringAttribute (Format::baselines[i]));
     }
 
-    isStateA.store (xml->getBoolAttribute ("isStateA", true));
+    isStateA.store (xml->getBoolAttribute (Format::isStateA, true));
 
     const auto active = slotBlobPointer ((size_t) activeSlot());
     if (! active->isEmpty())
@@ -158,16 +156,26 @@ juce::String MorrowvaleQORAudioProcessor::formatBaseline (int slot) const
 
 void MorrowvaleQORAudioProcessor::parseBaseline (int slot, const juce::String& text)
 {
-    juce::StringArray tokens;
-    tokens.addTokens (text, ",", "");
-    tokens.trim();
-    tokens.removeEmptyStrings();
-
+    // The fields between commas, blank ones skipped, each read trimmed; only
+    // the first ten that are not blank count, so the text is read no further
+    // than them. (Splitting the whole text first cost the square of its
+    // blank fields, which a state of any size may hold.)
     auto& baseline = slotBaseline[slotIndex (slot)];
-    for (size_t i = 0; i < baseline.size(); ++i)
+    size_t found = 0;
+    for (auto field = text.getCharPointer(); found < baseline.size() && ! field.isEmpty();)
     {
-        baseline[i].store (checkedBaselineValue ((int) i < tokens.size() ? tokens[(int) i].getFloatValue() : 0.0f));
+        auto end = field;
+        auto blank = true;
+        for (; ! end.isEmpty() && *end != ','; ++end)
+            blank = blank && end.isWhitespace();
+        if (! blank)
+            baseline[found++].store (checkedBaselineValue (juce::String (field, end).trim().getFloatValue()));
+        field = end;
+        if (! field.isEmpty())
+            ++field;
     }
+    for (; found < baseline.size(); ++found)
+        baseline[found].store (checkedBaselineValue (0.0f));
 }
 
 void MorrowvaleQORAudioProcessor::normaliseSlotBlob (juce::MemoryBlock& blob)

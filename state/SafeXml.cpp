@@ -1,12 +1,11 @@
 #include "state/SafeXml.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
-
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace SafeXml
@@ -14,70 +13,105 @@ namespace SafeXml
     namespace
     {
         constexpr juce::uint32 binaryXmlMagic = 0x21324356;
+        constexpr std::string_view base64Prefix = "base64:";
 
-        // A strict reading of the XML subset that states and presets are
-        // written in. Whatever it accepts, the framework's reader reads
-        // exactly as written: every reference stands for one character, so
-        // no text is ever read as markup; every name ends where the reader's
-        // name ends; every element is closed in order, so the reader recurses
-        // no deeper than the count here. Whatever falls outside the subset is
-        // refused instead of guessing how the reader recovers from it.
-        // An attribute value whose references would each cost the framework's
-        // reader a copy of the value read so far (it appends them one at a
-        // time) is handed over empty and set afterwards; below this many
-        // bytes copied, a value is cheaper to hand over as it is.
-        constexpr juce::uint64 largestReferenceCost = 1 << 16;
-
-        // The document as the framework's reader is given it: every start
-        // tag written again with its attribute values decoded, so that the
-        // reader meets a reference only for '&' and the quote; the names it
-        // will look up; and the values it is not given.
-        struct Rewrite
+        // An element kept from the document, as it will be made: its tag and
+        // kept attributes as written (values decoded), and its text.
+        struct Kept
         {
-            std::string text;
-            std::vector<std::string_view> names;
-
-            struct Value
+            struct Attribute
             {
-                size_t element;      // in document order, from 0
-                int index;           // of the attribute in the element as read
-                std::string_view name;
-                std::string value;   // UTF-8
+                size_t name;    // into the names its reader looks up
+                bool base64;    // written with the "base64:" prefix
+                std::string value;
             };
-            std::vector<Value> lateValues;
-            size_t elements = 0;
+
+            std::string_view tag;
+            int child = -1;     // into the reading's children; -1 for the root
+            size_t place = 0;   // among the kept children, in document order
+            std::vector<Attribute> attributes;
+            std::string text;
         };
 
+        // The names looked up on one element, as text to compare with the
+        // document's and as the framework's identifiers, with and without
+        // the "base64:" prefix.
+        struct Names
+        {
+            std::vector<std::string> names;
+            std::vector<juce::Identifier> identifiers, base64Identifiers;
+
+            explicit Names (const std::vector<juce::String>& lookedUp)
+            {
+                for (const auto& n : lookedUp)
+                {
+                    names.emplace_back (n.toRawUTF8(), n.getNumBytesAsUTF8());
+                    identifiers.emplace_back (n);
+                    base64Identifiers.emplace_back (juce::String (base64Prefix.data()) + n);
+                }
+            }
+
+            std::optional<size_t> find (std::string_view name) const
+            {
+                for (size_t i = 0; i < names.size(); ++i)
+                    if (names[i] == name)
+                        return i;
+                return std::nullopt;
+            }
+        };
+
+        // A strict reading of the XML subset that states and presets are
+        // written in, in one pass. Whatever it accepts has one reading, the
+        // framework's reader's among them: every reference stands for one
+        // character, so no text is ever read as markup; every name ends
+        // where the reader's name ends; every element is closed in order.
+        // Whatever falls outside the subset is refused instead of guessing
+        // how the framework's reader recovers from it. As it goes, it keeps
+        // what its reading looks up, as the framework's reader would have
+        // read it, and nothing else.
         class StrictReader
         {
         public:
-            StrictReader (const char* text, size_t size, Rewrite* rewriteInto = nullptr)
-                : p (text), end (text + size), copiedUpTo (text), rewrite (rewriteInto)
+            StrictReader (const char* text, size_t size, const Reading& r)
+                : p (text), end (text + size), reading (r), rootNames (r.rootAttributes)
             {
                 // The reader stops at the first zero byte; so does this.
                 if (const auto* zero = static_cast<const char*> (std::memchr (text, 0, size)))
                     end = zero;
+                for (const auto& looked : reading.children)
+                {
+                    childNames.emplace_back (looked.attributes);
+                    childTags.emplace_back (looked.tag.toRawUTF8(), looked.tag.getNumBytesAsUTF8());
+                }
+                found.resize (reading.children.size(), false);
+                for (const auto& word : reading.childKeyWords)
+                    keyWords.emplace_back (word.toRawUTF8(), word.getNumBytesAsUTF8());
             }
 
-            bool document()
+            std::unique_ptr<juce::XmlElement> document()
             {
                 if (! miscellany())
-                    return false;
+                    return {};
                 if (! (at ('<') && isNameStart (peek (1))))
-                    return false;   // no document element, or a document type
+                    return {};   // no document element, or a document type
                 ++p;
                 if (! (element() && miscellany() && p == end))
-                    return false;
-                if (rewrite != nullptr)
-                    rewrite->text.append (copiedUpTo, end);
-                return true;
+                    return {};
+                return made();
             }
 
         private:
-            struct OpenTag
+            // What an open element is to the reading: the root, a child of
+            // it that is looked up, an element inside such a child whose text
+            // is looked up, or nothing that is looked up.
+            enum class Role { root, kept, text, dropped };
+
+            struct Level
             {
-                const char* start = nullptr;
-                size_t length = 0;
+                const char* tag = nullptr;
+                size_t tagLength = 0;
+                Role role = Role::dropped;
+                int child = -1;   // into reading.children, for a kept child
             };
 
             static bool isBlank (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -229,16 +263,81 @@ namespace SafeXml
                 return true;
             }
 
+            // What the element whose name was just read is to the reading.
+            Level levelFor (const char* tag, size_t length) const
+            {
+                Level level { tag, length };
+                if (depth == 0)
+                {
+                    level.role = Role::root;
+                    return level;
+                }
+                const auto& parent = levels[(size_t) depth - 1];
+                if (parent.role == Role::root)
+                {
+                    for (size_t i = 0; i < childTags.size(); ++i)
+                    {
+                        if (childTags[i].size() != length)
+                            continue;
+                        if (reading.lookups == Reading::Lookups::valueTree)
+                        {
+                            if (std::memcmp (childTags[i].data(), tag, length) != 0)
+                                continue;
+                        }
+                        else
+                        {
+                            // Tags are ASCII (names are), so a tag of another
+                            // length never matches; the comparison is the
+                            // framework's own (its case rules are the locale's).
+                            if (found[i] || juce::CharacterFunctions::compareIgnoreCaseUpTo (juce::CharPointer_UTF8 (tag),
+                                                                                            juce::CharPointer_UTF8 (childTags[i].c_str()),
+                                                                                            (int) length) != 0)
+                                continue;
+                        }
+                        level.role = Role::kept;
+                        level.child = (int) i;
+                        return level;
+                    }
+                    return level;
+                }
+                const auto collects = (parent.role == Role::kept && reading.children[(size_t) parent.child].text) || parent.role == Role::text;
+                level.role = collects ? Role::text : Role::dropped;
+                return level;
+            }
+
             // After the '<' of a start tag; reads on to the end of the element.
             bool element()
             {
                 if (depth == maxNestingDepth)
                     return false;
-                const auto* tagStart = p - 1;
-                auto& tag = openTags[(size_t) depth++];
-                if (! name (tag.start, tag.length))
+                const char* tag = nullptr;
+                size_t length = 0;
+                if (! name (tag, length))
                     return false;
-                attributes.clear();
+                const auto level = levelFor (tag, length);
+                levels[(size_t) depth++] = level;
+
+                Kept* kept = nullptr;
+                const Names* names = nullptr;
+                if (level.role == Role::root)
+                {
+                    kept = &root;
+                    names = &rootNames;
+                    root.tag = { tag, length };
+                }
+                else if (level.role == Role::kept)
+                {
+                    if (reading.lookups == Reading::Lookups::elements)
+                        found[(size_t) level.child] = true;
+                    // Reused as it stands: most children count for nothing.
+                    child.tag = { tag, length };
+                    child.child = level.child;
+                    child.place = children++;
+                    child.attributes.clear();
+                    child.text.clear();
+                    kept = &child;
+                    names = &childNames[(size_t) level.child];
+                }
 
                 for (;;)
                 {
@@ -248,19 +347,21 @@ namespace SafeXml
                     {
                         p += 2;
                         --depth;
-                        rewriteStartTag (tagStart, tag, true);
+                        finish (level);
                         return true;
                     }
                     if (at ('>'))
                     {
                         ++p;
-                        rewriteStartTag (tagStart, tag, false);
-                        return content();
+                        if (! content (level))
+                            return false;
+                        finish (level);
+                        return true;
                     }
 
                     const char* attribute = nullptr;
-                    size_t length = 0;
-                    if (! blank || ! name (attribute, length))
+                    size_t attributeLength = 0;
+                    if (! blank || ! name (attribute, attributeLength))
                         return false;
                     skipBlanks();
                     if (! at ('='))
@@ -272,12 +373,12 @@ namespace SafeXml
                     const auto* valueStart = p + 1;
                     if (! attributeValue())
                         return false;
+                    const std::string_view attributeName (attribute, attributeLength);
                     const std::string_view value (valueStart, (size_t) (p - 1 - valueStart));
-                    if (std::string_view (attribute, length).substr (0, 7) == "base64:"
-                        && ! base64CountFits (value.find ('&') == std::string_view::npos ? std::string (value) : decoded (value)))
+                    if (attributeName.substr (0, base64Prefix.size()) == base64Prefix && ! base64CountFits (decoded (value)))
                         return false;
-                    if (rewrite != nullptr)
-                        attributes.push_back ({ { attribute, length }, { valueStart, (size_t) (p - 1 - valueStart) }, valueStart[-1] });
+                    if (kept != nullptr)
+                        keep (*kept, *names, attributeName, value);
                 }
             }
 
@@ -299,6 +400,220 @@ namespace SafeXml
                     bytes = bytes * 10 + (juce::uint64) (digit - '0');
                 // Six bits to a character.
                 return bytes <= ((juce::uint64) (value.size() - dot - 1) * 6 + 7) / 8;
+            }
+
+            // Keeps the attribute when it gives a name the reading looks up,
+            // and gives it first. Every later one that gives the same name
+            // is never found by a lookup, and every one that gives another
+            // name is never looked up.
+            void keep (Kept& kept, const Names& names, std::string_view attribute, std::string_view value) const
+            {
+                if (reading.lookups == Reading::Lookups::valueTree && attribute.substr (0, base64Prefix.size()) == base64Prefix)
+                {
+                    // Read as a memory block under the rest of its name when
+                    // its text holds a '.'; otherwise under its own name.
+                    if (const auto rest = names.find (attribute.substr (base64Prefix.size())))
+                    {
+                        auto text = decoded (value);
+                        if (text.find ('.') != std::string::npos)
+                        {
+                            if (std::none_of (kept.attributes.begin(), kept.attributes.end(), [&] (const Kept::Attribute& a) { return a.name == *rest; }))
+                                kept.attributes.push_back ({ *rest, true, std::move (text) });
+                            return;
+                        }
+                    }
+                }
+                const auto given = names.find (attribute);
+                if (given.has_value() && std::none_of (kept.attributes.begin(), kept.attributes.end(), [&] (const Kept::Attribute& a) { return a.name == *given; }))
+                    kept.attributes.push_back ({ *given, false, decoded (value) });
+            }
+
+            // The element is whole: a kept child takes its place among the
+            // root's children, or gives way to a later one of its key.
+            void finish (const Level& level)
+            {
+                if (level.role != Role::kept)
+                    return;
+                if (reading.lookups == Reading::Lookups::valueTree && reading.childKey)
+                {
+                    if (! holdsAKeyWord (child))
+                        return;
+                    const auto key = reading.childKey (propertiesOf (child, childNames[(size_t) level.child]));
+                    if (key >= 0)
+                        keyed[key] = std::move (child);
+                    return;
+                }
+                keptChildren.push_back (std::move (child));
+            }
+
+            bool holdsAKeyWord (const Kept& element) const
+            {
+                if (keyWords.empty())
+                    return true;
+                const auto first = std::find_if (element.attributes.begin(), element.attributes.end(), [] (const Kept::Attribute& a) { return a.name == 0; });
+                return first != element.attributes.end()
+                    && std::any_of (keyWords.begin(), keyWords.end(), [&first] (const std::string& word) { return first->value.find (word) != std::string::npos; });
+            }
+
+            // A kept child's properties as a value tree made of it holds them
+            // (NamedValueSet::setFromXmlAttributes): a "base64:" attribute
+            // whose text holds a '.' as a memory block under the rest of its
+            // name, every other one as text; in the order they are looked up.
+            const std::vector<juce::var>& propertiesOf (const Kept& element, const Names& names)
+            {
+                properties.assign (names.names.size(), {});
+                for (const auto& a : element.attributes)
+                {
+                    auto text = juce::String::fromUTF8 (a.value.data(), (int) a.value.size());
+                    if (a.base64)
+                    {
+                        juce::MemoryBlock block;
+                        block.fromBase64Encoding (text);
+                        properties[a.name] = juce::var (block);
+                    }
+                    else
+                    {
+                        properties[a.name] = juce::var (std::move (text));
+                    }
+                }
+                return properties;
+            }
+
+            // The text of one run of characters and references between two
+            // pieces of markup (comments and instructions do not end one), as
+            // the framework's reader makes a text element of it: CR LF and a
+            // lone CR read as LF (a CR written as a reference stays), and a
+            // run of nothing but white space makes no text element at all.
+            struct TextRun
+            {
+                std::string* out = nullptr;
+                size_t start = 0;
+                bool open = false, used = false;
+
+                void begin()
+                {
+                    if (! open)
+                    {
+                        open = true;
+                        used = false;
+                        start = out->size();
+                    }
+                }
+
+                void close()
+                {
+                    if (open && ! used)
+                        out->resize (start);
+                    open = false;
+                }
+
+                void note (juce::juce_wchar c)
+                {
+                    used = used || ! juce::CharacterFunctions::isWhitespace (c);
+                }
+            };
+
+            // After an element's start tag, up to and with its end tag.
+            bool content (const Level& level)
+            {
+                const auto collects = level.role == Role::text || (level.role == Role::kept && reading.children[(size_t) level.child].text);
+                TextRun run { &child.text };
+
+                while (more())
+                {
+                    if (*p == '&')
+                    {
+                        const auto* start = p;
+                        if (! reference())
+                            return false;
+                        if (collects)
+                        {
+                            run.begin();
+                            std::string_view written (start, (size_t) (p - start));
+                            const auto before = child.text.size();
+                            appendReference (written, child.text);
+                            run.note (juce::CharPointer_UTF8 (child.text.data() + before).getAndAdvance());
+                        }
+                        continue;
+                    }
+                    if (*p != '<')
+                    {
+                        if (! isTextChar (*p))
+                            return false;
+                        if (collects)
+                            appendCharacter (run);
+                        else
+                            ++p;
+                        continue;
+                    }
+
+                    if (startsWith ("<!--") || startsWith ("<?"))
+                    {
+                        if (! commentOrInstruction())
+                            return false;
+                        continue;
+                    }
+
+                    run.close();
+                    if (startsWith ("<![CDATA["))
+                    {
+                        p += 9;
+                        const auto* start = p;
+                        if (! skipPast ("]]>"))
+                            return false;
+                        // The section's text as it stands, every character.
+                        if (collects)
+                            child.text.append (start, (size_t) (p - 3 - start));
+                    }
+                    else if (startsWith ("</"))
+                    {
+                        p += 2;
+                        return endTag();
+                    }
+                    else
+                    {
+                        ++p;
+                        if (! element())
+                            return false;
+                    }
+                }
+                return false;   // the element is never closed
+            }
+
+            // One character of a run, from p on.
+            void appendCharacter (TextRun& run)
+            {
+                run.begin();
+                auto& out = *run.out;
+                if (*p == '\r')
+                {
+                    if (peek (1) != '\n')
+                        out.push_back ('\n');
+                    run.note ('\n');
+                    ++p;
+                    return;
+                }
+                const auto* start = p;
+                juce::CharPointer_UTF8 character (p);
+                const auto c = character.getAndAdvance();
+                p = character.getAddress();
+                out.append (start, (size_t) (p - start));
+                run.note (c);
+            }
+
+            // After the "</": the name of the innermost open element.
+            bool endTag()
+            {
+                const auto& level = levels[(size_t) --depth];
+                const char* start = nullptr;
+                size_t length = 0;
+                if (! name (start, length) || length != level.tagLength || std::memcmp (start, level.tag, length) != 0)
+                    return false;
+                skipBlanks();
+                if (! at ('>'))
+                    return false;
+                ++p;
+                return true;
             }
 
             // The character a validated reference stands for, appended as UTF-8.
@@ -347,264 +662,48 @@ namespace SafeXml
                 return out;
             }
 
-            // The start tag as the framework's reader gets it. Each value is
-            // decoded and written with references only where the reader needs
-            // one ('&' and the quote, the rarer of the two quotes chosen);
-            // a value that would still cost the reader too much is written
-            // empty and set once the reader is done. Such values go first in
-            // their element, so that setting them costs no walk along its
-            // attributes; an attribute repeating an earlier name (which no
-            // lookup ever finds) is left out of such an element, and one the
-            // framework's value trees read under the same name ("base64:"
-            // and the name) goes first with it, in its order.
-            void rewriteStartTag (const char* tagStart, const OpenTag& tag, bool empty)
+            static std::unique_ptr<juce::XmlElement> made (const Kept& kept, const Names& names)
             {
-                if (rewrite == nullptr)
-                    return;
-                auto& out = rewrite->text;
-                out.append (copiedUpTo, tagStart);
-                copiedUpTo = p;
-                const auto element = rewrite->elements++;
-                rewrite->names.emplace_back (tag.start, tag.length);
-
-                // The value decoded, or (asWritten) as it was written.
-                struct Written { std::string_view name; std::string value; std::string_view asWritten; char quote; bool late; };
-                std::vector<Written> written;
-                written.reserve (attributes.size());
-                bool anyLate = false;
-                for (const auto& a : attributes)
-                {
-                    rewrite->names.push_back (a.name);
-                    if (a.name.substr (0, 7) == "base64:" && a.name.size() > 7)
-                        rewrite->names.push_back (a.name.substr (7));
-
-                    // Without a reference the value goes over as written.
-                    if (a.value.find ('&') == std::string_view::npos)
-                    {
-                        written.push_back ({ a.name, {}, a.value, a.quote, false });
-                        continue;
-                    }
-
-                    auto value = decoded (a.value);
-                    const auto amps = (juce::uint64) std::count (value.begin(), value.end(), '&');
-                    const auto doubles = (juce::uint64) std::count (value.begin(), value.end(), '"');
-                    const auto singles = (juce::uint64) std::count (value.begin(), value.end(), '\'');
-                    const auto quote = doubles <= singles ? '"' : '\'';
-                    const auto references = amps + std::min (doubles, singles);
-                    const auto late = references * (juce::uint64) (value.size() + 1) > largestReferenceCost;
-                    anyLate = anyLate || late;
-                    written.push_back ({ a.name, std::move (value), {}, quote, late });
-                }
-
-                std::vector<const Written*> order;
-                order.reserve (written.size());
-                if (anyLate)
-                {
-                    const auto key = [] (std::string_view name) { return name.substr (0, 7) == "base64:" ? name.substr (7) : name; };
-                    std::unordered_set<std::string_view> seen, lateKeys;
-                    std::vector<const Written*> kept;
-                    for (const auto& w : written)
-                        if (seen.insert (w.name).second)
-                            kept.push_back (&w);
-                    for (const auto* w : kept)
-                        if (w->late)
-                            lateKeys.insert (key (w->name));
-                    for (const auto* w : kept)
-                        if (lateKeys.count (key (w->name)) > 0)
-                            order.push_back (w);
-                    for (const auto* w : kept)
-                        if (lateKeys.count (key (w->name)) == 0)
-                            order.push_back (w);
-                }
-                else
-                {
-                    for (const auto& w : written)
-                        order.push_back (&w);
-                }
-
-                out.push_back ('<');
-                out.append (tag.start, tag.length);
-                for (size_t i = 0; i < order.size(); ++i)
-                {
-                    const auto& w = *order[i];
-                    out.push_back (' ');
-                    out.append (w.name);
-                    out.push_back ('=');
-                    out.push_back (w.quote);
-                    if (w.late)
-                    {
-                        rewrite->lateValues.push_back ({ element, (int) i, w.name, w.value });
-                    }
-                    else if (w.value.empty())
-                    {
-                        out.append (w.asWritten);
-                    }
-                    else
-                    {
-                        const char specials[] = { '&', w.quote, 0 };
-                        for (std::string_view rest (w.value); ! rest.empty();)
-                        {
-                            const auto run = std::min (rest.find_first_of (specials), rest.size());
-                            out.append (rest.data(), run);
-                            rest.remove_prefix (run);
-                            if (rest.empty())
-                                break;
-                            out.append (rest.front() == '&' ? "&amp;" : (w.quote == '"' ? "&quot;" : "&apos;"));
-                            rest.remove_prefix (1);
-                        }
-                    }
-                    out.push_back (w.quote);
-                }
-                out.append (empty ? "/>" : ">");
+                auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (kept.tag.data(), (int) kept.tag.size()));
+                for (const auto& a : kept.attributes)
+                    element->setAttribute (a.base64 ? names.base64Identifiers[a.name] : names.identifiers[a.name],
+                                           juce::String::fromUTF8 (a.value.data(), (int) a.value.size()));
+                if (! kept.text.empty())
+                    element->addTextElement (juce::String::fromUTF8 (kept.text.data(), (int) kept.text.size()));
+                return element;
             }
 
-            // After an element's start tag, up to and with its end tag.
-            bool content()
+            // The elements kept, as the framework's reader would have made them.
+            std::unique_ptr<juce::XmlElement> made()
             {
-                while (more())
-                {
-                    if (*p == '&')
-                    {
-                        if (! reference())
-                            return false;
-                        continue;
-                    }
-                    if (*p != '<')
-                    {
-                        if (! isTextChar (*p))
-                            return false;
-                        ++p;
-                        continue;
-                    }
+                for (auto& [key, element] : keyed)
+                    keptChildren.push_back (std::move (element));
+                std::sort (keptChildren.begin(), keptChildren.end(), [] (const Kept& a, const Kept& b) { return a.place < b.place; });
 
-                    if (startsWith ("<!--") || startsWith ("<?"))
-                    {
-                        if (! commentOrInstruction())
-                            return false;
-                    }
-                    else if (startsWith ("<![CDATA["))
-                    {
-                        p += 9;
-                        if (! skipPast ("]]>"))
-                            return false;
-                    }
-                    else if (startsWith ("</"))
-                    {
-                        p += 2;
-                        return endTag();
-                    }
-                    else
-                    {
-                        ++p;
-                        if (! element())
-                            return false;
-                    }
-                }
-                return false;   // the element is never closed
-            }
-
-            // After the "</": the name of the innermost open element.
-            bool endTag()
-            {
-                const auto& tag = openTags[(size_t) --depth];
-                const char* start = nullptr;
-                size_t length = 0;
-                if (! name (start, length) || length != tag.length || std::memcmp (start, tag.start, length) != 0)
-                    return false;
-                skipBlanks();
-                if (! at ('>'))
-                    return false;
-                ++p;
-                return true;
+                auto xml = made (root, rootNames);
+                for (const auto& element : keptChildren)
+                    xml->addChildElement (made (element, childNames[(size_t) element.child]).release());
+                return xml;
             }
 
             const char* p;
             const char* end;
-            const char* copiedUpTo;
-            Rewrite* rewrite;
+            const Reading& reading;
             int depth = 0;
-            OpenTag openTags[maxNestingDepth];
+            Level levels[maxNestingDepth];
 
-            struct Attribute
-            {
-                std::string_view name, value;   // the value as written, between its quotes
-                char quote;
-            };
-            std::vector<Attribute> attributes;   // of the start tag being read
+            Names rootNames;
+            std::vector<Names> childNames;
+            std::vector<std::string> childTags;
+            std::vector<bool> found;   // elements lookups: the children already met
+            std::vector<std::string> keyWords;
+
+            Kept root, child;           // the root, and the kept child being read
+            size_t children = 0;        // of the root, so far
+            std::vector<Kept> keptChildren;
+            std::map<int, Kept> keyed;  // the last kept child of each key
+            std::vector<juce::var> properties;
         };
-
-        // The framework keeps every element and attribute name in one sorted
-        // table for the whole process, and inserts a name it has not seen
-        // where it sorts, moving every name after it: thousands of new names
-        // in falling order cost the square of their count. Entered here in
-        // rising order first, each goes in after the ones before it and the
-        // reader finds them all. Names left behind by earlier documents are
-        // cleared out first, so that they cannot lie in the way.
-        std::vector<juce::String> enterNames (std::vector<std::string_view>& names)
-        {
-            std::sort (names.begin(), names.end());
-            names.erase (std::unique (names.begin(), names.end()), names.end());
-
-            constexpr size_t fewNames = 256;
-            auto& pool = juce::StringPool::getGlobalPool();
-            if (names.size() > fewNames)
-                pool.garbageCollect();
-
-            std::vector<juce::String> held;
-            held.reserve (names.size());
-            for (const auto& name : names)
-                held.push_back (pool.getPooledString (juce::String::CharPointerType (name.data()),
-                                                      juce::String::CharPointerType (name.data() + name.size())));
-            return held;
-        }
-
-        // Sets the values the reader was given empty, walking the elements
-        // in document order.
-        void setLateValues (juce::XmlElement& root, const std::vector<Rewrite::Value>& values)
-        {
-            size_t next = 0, ordinal = 0;
-            std::vector<juce::XmlElement*> pending { &root };
-            while (! pending.empty() && next < values.size())
-            {
-                auto* element = pending.back();
-                pending.pop_back();
-                for (; next < values.size() && values[next].element == ordinal; ++next)
-                {
-                    const auto& v = values[next];
-                    // The framework hands attribute values out only as const
-                    // references to its own, non-const strings.
-                    if (element->getAttributeName (v.index) == juce::String (v.name.data(), v.name.size()))
-                        const_cast<juce::String&> (element->getAttributeValue (v.index)) = juce::String::fromUTF8 (v.value.data(), (int) v.value.size());
-                }
-                ++ordinal;
-
-                const auto firstChild = pending.size();
-                for (auto* child = element->getFirstChildElement(); child != nullptr; child = child->getNextElement())
-                    if (! child->isTextElement())
-                        pending.push_back (child);
-                std::reverse (pending.begin() + (std::ptrdiff_t) firstChild, pending.end());
-            }
-        }
-
-        // Reads an accepted document in time linear in its size.
-        std::unique_ptr<juce::XmlElement> read (const char* text, size_t size)
-        {
-            Rewrite rewrite;
-            rewrite.text.reserve (size);
-            if (text == nullptr || ! StrictReader (text, size, &rewrite).document())
-                return {};
-
-            const auto names = enterNames (rewrite.names);
-            auto xml = juce::parseXML (juce::String::fromUTF8 (rewrite.text.data(), (int) rewrite.text.size()));
-            if (xml != nullptr && ! rewrite.lateValues.empty())
-                setLateValues (*xml, rewrite.lateValues);
-            return xml;
-        }
-    }
-
-    bool isAcceptedXml (const char* text, size_t size)
-    {
-        return text != nullptr && StrictReader (text, size).document();
     }
 
     bool isValidUtf8 (const void* data, size_t size)
@@ -643,7 +742,7 @@ namespace SafeXml
         return true;
     }
 
-    std::unique_ptr<juce::XmlElement> fromBinary (const void* data, int sizeInBytes)
+    std::unique_ptr<juce::XmlElement> fromBinary (const void* data, int sizeInBytes, const Reading& reading)
     {
         if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
             return {};
@@ -657,10 +756,10 @@ namespace SafeXml
         if (! isValidUtf8 (text, textBytes))
             return {};
 
-        return read (text, textBytes);
+        return StrictReader (text, textBytes, reading).document();
     }
 
-    std::unique_ptr<juce::XmlElement> fromFile (const juce::File& file, juce::int64 maxBytes)
+    std::unique_ptr<juce::XmlElement> fromFile (const juce::File& file, const Reading& reading, juce::int64 maxBytes)
     {
         if (! file.existsAsFile() || file.getSize() > maxBytes)
             return {};
@@ -679,6 +778,6 @@ namespace SafeXml
             return {};
 
         const auto text = juce::String::createStringFromData (bytes.getData(), (int) size);
-        return read (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        return StrictReader (text.toRawUTF8(), text.getNumBytesAsUTF8(), reading).document();
     }
 }

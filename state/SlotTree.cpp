@@ -53,7 +53,7 @@ namespace SlotTree
     {
         if (blob.isEmpty())
             return {};
-        const auto xml = SafeXml::fromBinary (blob.getData(), (int) blob.getSize());
+        const auto xml = SafeXml::fromBinary (blob.getData(), (int) blob.getSize(), ParameterRows::documentReading());
         if (xml == nullptr)
             return {};
         return juce::ValueTree::fromXml (*xml);

@@ -27,7 +27,9 @@ namespace SlotTree
     // Binary XML of the tree; false (and an empty blob) when no XML results.
     bool stateToBinary (const juce::ValueTree& tree, juce::MemoryBlock& blob);
 
-    // Decodes a blob written by stateToBinary; an invalid tree when it does not decode.
+    // A slot blob as a tree, with what ParameterRows reads of it (its type,
+    // its sentinel version and the rows that give parameters numbers) and
+    // nothing else; an invalid tree when it does not decode.
     juce::ValueTree treeFromBinary (const juce::MemoryBlock& blob);
 
     // States written before the cut filters had OFF sentinels used 10 Hz

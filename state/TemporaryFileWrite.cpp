@@ -1,5 +1,28 @@
 #include "state/TemporaryFileWrite.h"
 
+#if ! JUCE_WINDOWS
+ #include <cerrno>
+ #include <unistd.h>
+#endif
+
+namespace
+{
+    // True when the system refuses this process new files in `folder`: no
+    // write permission, or a read-only file system. juce::File's own check
+    // takes root for able to write anywhere, but a read-only mount refuses
+    // root too.
+    bool folderRefusesWrites (const juce::File& folder)
+    {
+       #if JUCE_WINDOWS
+        return ! folder.hasWriteAccess();
+       #else
+        if (access (folder.getFullPathName().toRawUTF8(), W_OK) == 0)
+            return false;
+        return errno == EACCES || errno == EPERM || errno == EROFS;
+       #endif
+    }
+}
+
 namespace TemporaryFileWrite
 {
     Outcome write (const juce::File& target, int temporaryFileOptions, size_t bufferSize,
@@ -10,7 +33,8 @@ namespace TemporaryFileWrite
         {
             juce::FileOutputStream out (temporary.getFile(), bufferSize);
             if (! out.openedOk())
-                return Outcome::openFailed;
+                return folderRefusesWrites (temporary.getFile().getParentDirectory()) ? Outcome::folderRefused
+                                                                                      : Outcome::openFailed;
 
             writeContent (out);
             out.flush();

@@ -11,7 +11,8 @@ namespace TemporaryFileWrite
     enum class Outcome
     {
         ok,
-        openFailed,     // the temporary file could not be opened
+        folderRefused,  // the temporary file could not be opened: its folder takes no new file
+        openFailed,     // the temporary file could not be opened for another reason
         writeFailed,    // the stream failed, or fewer bytes reached the disk than were written
         commitFailed    // the temporary file could not replace the target
     };

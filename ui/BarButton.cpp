@@ -157,7 +157,7 @@ void BarButton::paintButton (juce::Graphics& g, bool, bool)
 
     g.setColour (textColour());
     g.setFont (font);
-    g.drawText (getButtonText(), textArea(), textPlacement(), true);
+    drawButtonText (g);
 
     if (drawOutline)
     {
@@ -177,6 +177,31 @@ void BarButton::paintButton (juce::Graphics& g, bool, bool)
         else
             g.drawRect (getLocalBounds(), 1);
     }
+}
+
+void BarButton::drawButtonText (juce::Graphics& g) const
+{
+    const auto shown = getButtonText();
+    const auto area = textArea();
+    const auto width = (float) area.getWidth();
+    if (keptEnding.isEmpty() || ! shown.endsWith (keptEnding) || shown == keptEnding
+        || juce::GlyphArrangement::getStringWidth (font, shown) <= width)
+    {
+        g.drawText (shown, area, textPlacement(), true);
+        return;
+    }
+
+    // The head shortened into what the ending leaves, the ending after it,
+    // and the two placed together as the whole text would have been.
+    const auto endingWidth = juce::GlyphArrangement::getStringWidth (font, keptEnding);
+    juce::GlyphArrangement glyphs;
+    glyphs.addCurtailedLineOfText (font, shown.dropLastCharacters (keptEnding.length()), 0.0f, 0.0f,
+                                   std::max (width - endingWidth, 0.0f), true);
+    const auto headEnd = glyphs.getNumGlyphs() > 0 ? glyphs.getBoundingBox (0, -1, true).getRight() : 0.0f;
+    glyphs.addLineOfText (font, keptEnding, headEnd, 0.0f);
+    glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), (float) area.getX(), (float) area.getY(), width,
+                          (float) area.getHeight(), textPlacement());
+    glyphs.draw (g);
 }
 
 void BarButton::mouseEnter (const juce::MouseEvent& e)

@@ -38,6 +38,11 @@ public:
     bool rightClickPending = false; // the current press is a right press; its release is swallowed
     int textJustification = juce::Justification::centred;
     int textInset = 0;
+    // An ending of the text that stays whole when the text is too long for
+    // the button: only the part before it is shortened, with an ellipsis.
+    // Empty: the whole text is shortened. Ignored while the text does not
+    // end with it.
+    juce::String keptEnding;
 
     void setCustomColours (juce::Colour background, juce::Colour foreground);
     void setCustomColourMode() { customColourMode = true; }
@@ -71,6 +76,7 @@ private:
     // The bar's outline inset by 'inset' on every side, with the chosen
     // corners rounded by 'corner' when the button is rounded.
     juce::Path outlinePath (float inset, float corner) const;
+    void drawButtonText (juce::Graphics&) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BarButton)
 };

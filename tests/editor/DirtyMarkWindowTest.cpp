@@ -1,4 +1,5 @@
 #include "tests/editor/PresetFlowFixture.h"
+#include "tests/editor/PresetMenuSupport.h"
 #include "tests/editor/WindowTestSupport.h"
 #include "tests/ui/DialogTestSupport.h"
 
@@ -143,6 +144,45 @@ TEST_F (DirtyMarkWindow, SlotWhosePresetIsGoneCopiedOrPastedIsComparedWithTheDef
 
         setReal (ParamIds::tubeMix, 0.0f);   // Default's own value
         expectDisplay (" Default ");
+    }
+}
+
+// A holds Warm (TUBE 18) and is copied; then TUBE 90 is saved over Warm.
+// The copy, pasted into either slot, holds what Warm no longer gives: it is
+// marked, and is clean again at Warm's new value.
+TEST_F (DirtyMarkWindow, APasteIsComparedWithTheNamedPresetAsItIsNow)
+{
+    NEEDS_DISPLAY();
+    for (const int pastedInto : { 1, 0 })
+    {
+        SCOPED_TRACE (pastedInto == 1 ? "pasted into B" : "pasted into A, the active slot");
+        writeUserPreset ("User/Warm", 18.0f);
+        auto& e = open();
+        ShownEditor shown (e);
+        ASSERT_TRUE (e.loadPresetEntry ("User/Warm"));
+        chooseFromStateMenu (e.slotAButton, copyRow);
+
+        setReal (ParamIds::tubeMix, 90.0f);
+        e.savePresetAs();
+        saveAs ("Warm");
+        ASSERT_NE (question(), nullptr);
+        ASSERT_EQ (question()->messageLabel.getText(), "\"Warm\" already exists. Overwrite it?");
+        press (question()->confirmButton);
+        ASSERT_NEAR (PresetMenuTest::fileValue (userFile ("Warm"), ParamIds::tubeMix), 90.0f, 1.0e-3f);
+        expectDisplay (" Warm ");
+
+        chooseFromStateMenu (pastedInto == 1 ? e.slotBButton : e.slotAButton, pasteRow);
+        EXPECT_TRUE (processor->slotDirty[(size_t) pastedInto].load());
+        if (pastedInto == 1)
+            DialogTest::clickCentre (e.slotBButton);
+        ASSERT_EQ (processor->activeSlot(), pastedInto);
+        EXPECT_NEAR (real (ParamIds::tubeMix), 18.0f, 0.01f);
+        expectDisplay (" Warm * ");
+
+        setReal (ParamIds::tubeMix, 90.0f);
+        expectDisplay (" Warm ");
+        if (pastedInto == 1)
+            DialogTest::clickCentre (e.slotAButton);
     }
 }
 

@@ -355,14 +355,17 @@ TEST_F (KeyWindow, SlotMenuAndStepKeys)
     EXPECT_TRUE (processor->isStateA.load());
     EXPECT_TRUE (e.slotAButton.highlighted);
 
-    // Shift+Right loads the entry after the active one.
+    // Shift+Right loads the entry after the active one, as the menu lists them.
     const auto first = processor->getSlotPresetName (0);
-    const auto& entries = e.presetEntries;
-    const auto at = std::find_if (entries.begin(), entries.end(), [&first] (const auto& entry) { return entry.name == first; });
-    ASSERT_TRUE (at != entries.end() && std::next (at) != entries.end()) << first;
+    std::vector<juce::String> order;
+    for (const auto& section : e.presetList.menuSections())
+        for (const auto& entry : section.entries)
+            order.push_back (entry.name);
+    const auto at = std::find (order.begin(), order.end(), first);
+    ASSERT_TRUE (at != order.end() && std::next (at) != order.end()) << first;
     EXPECT_TRUE (pressCode (juce::KeyPress::rightKey, shift));
     const auto next = processor->getSlotPresetName (0);
-    EXPECT_EQ (next, std::next (at)->name);
+    EXPECT_EQ (next, *std::next (at));
     EXPECT_TRUE (pressCode (juce::KeyPress::leftKey, juce::ModifierKeys (juce::ModifierKeys::shiftModifier | juce::ModifierKeys::ctrlModifier)));
     EXPECT_EQ (processor->getSlotPresetName (0), first);
 

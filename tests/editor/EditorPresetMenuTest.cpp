@@ -111,20 +111,25 @@ TEST_F (PresetMenuFixture, MenuHeightFollowsFoldedFoldersAndAnEmptyLibrary)
     ASSERT_TRUE (aside.moveFileTo (root()));
 }
 
-// "<" and ">" walk the flat list with wrap-around, load the preset's values
-// and show its name clean; a name not in the list starts from the top.
+// "<" and ">" walk the presets as the menu lists them (the factory default
+// first) with wrap-around, load the preset's values and show its name clean;
+// a name not in the list steps from where it sorted. A name in another
+// letter case is another preset, unless the file system opens the listed
+// one under it.
 TEST_F (PresetMenuFixture, SteppingWalksTheLibraryWithWrapAround)
 {
     auto& e = open();
     struct Step { juce::String from; int direction; juce::String to; };
+    const auto caseSensitive = juce::File::areFileNamesCaseSensitive();
     const Step steps[] = {
-        { "Factory/Default", 1, "Factory/Drums Big Rooms" },
-        { "Factory/Default", -1, "Factory/Bass Presence" },
-        { "Factory/Vox Tube Saturation", 1, "Factory/Bass Huge Low End" },   // last to first
-        { "Factory/Bass Huge Low End", -1, "Factory/Vox Tube Saturation" },  // first to last
-        { "factory/DEFAULT", 1, "Factory/Drums Big Rooms" },                 // found ignoring case
-        { "User/Not There", 1, "Factory/Bass Mr Crunchy" },                  // not listed: the second
-        { "User/Not There", -1, "Factory/Vox Tube Saturation" },             // not listed: the last
+        { "Factory/Default", 1, "Factory/Bass Huge Low End" },
+        { "Factory/Default", -1, "Factory/Vox Tube Saturation" },            // first to last
+        { "Factory/Vox Tube Saturation", 1, "Factory/Default" },             // last to first
+        { "Factory/Bass Huge Low End", -1, "Factory/Default" },
+        { "Factory/Bass Presence", 1, "Factory/Drums Big Rooms" },
+        { "factory/DEFAULT", 1, caseSensitive ? "Factory/Default" : "Factory/Bass Huge Low End" },   // a folder of its own, after Factory
+        { "User/Not There", 1, "Factory/Default" },                          // not listed: after the factory folder
+        { "User/Not There", -1, "Factory/Vox Tube Saturation" },
     };
 
     for (const auto& step : steps)
@@ -290,9 +295,10 @@ TEST_F (PresetMenuFixture, DamagedOrMissingPresetFiles)
     }
 }
 
-// User presets in nested folders, the same leaf twice, odd names, an
-// upper-case extension and a preset loose in the root: their groups, order
-// and rows, and a chosen row loads the very file it lists.
+// User presets in nested folders, the same leaf twice (told apart by the
+// sub-folder), odd names, an upper-case extension and a preset loose in the
+// root: their groups, order and rows, and a chosen row loads the very file
+// it lists.
 TEST_F (PresetMenuFixture, UserLibraryGroupsAndLoadsFromTheMenu)
 {
     ScopedPresetFiles files (root());
@@ -312,7 +318,7 @@ TEST_F (PresetMenuFixture, UserLibraryGroupsAndLoadsFromTheMenu)
 
     const auto rows = rowTexts (*content);
     const std::vector<juce::String> expected { "[FACTORY]", "[BASS]", "Sub 2", "Sub 10", "[MIXES]", "Kick & Snare (v2)",
-                                               "[USER PRESETS]", "Loud.KEL", "Warm", "Warm", "[USER PRESETS]", "Odd  Name #1",
+                                               "[USER PRESETS]", "Loud.KEL", "Deep/Warm", "Warm", "[USER PRESETS]", "Odd  Name #1",
                                                "--", "save", "delete" };
     EXPECT_EQ (rows, expected);
     EXPECT_EQ (content->getHeight(), 288);
@@ -411,9 +417,9 @@ TEST_F (PresetMenuFixture, SteppingPassesOverPresetsThatDoNotLoad)
 
     struct Case { std::vector<const char*> damaged; int direction; const char* to; };
     const Case cases[] = {
-        { { "Drums Big Rooms" }, 1, "Factory/Drums Bigger Kick" },
-        { { "Drums Big Rooms", "Drums Bigger Kick" }, 1, "Factory/Drums Crunchy Rooms" },
-        { { "Bass Presence", "Bass Mr Crunchy" }, -1, "Factory/Bass Huge Low End" },
+        { { "Bass Huge Low End" }, 1, "Factory/Bass Mr Crunchy" },
+        { { "Bass Huge Low End", "Bass Mr Crunchy" }, 1, "Factory/Bass Presence" },
+        { { "Vox Tube Saturation", "Vox Presence" }, -1, "Factory/Vox Analog Crunch" },
     };
 
     auto& e = open();

@@ -106,7 +106,7 @@ TEST_F (PresetMenuWindow, ClickInAnotherWindowClosesTheMenuAndStillActs)
 
     // ">" in the first window steps there and closes the other's menu.
     click (e, centreOf (e, e.nextPresetButton));
-    EXPECT_EQ (processor->getSlotPresetName (0), "Factory/Drums Big Rooms");
+    EXPECT_EQ (processor->getSlotPresetName (0), "Factory/Bass Huge Low End");
     EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return other->presetCallout.getComponent() == nullptr; }));
 }
 
@@ -117,14 +117,14 @@ TEST_F (PresetMenuWindow, TheBarButtonsStepAndOpenTheMenu)
 {
     auto& e = *editor;
     click (e, centreOf (e, e.nextPresetButton));
-    EXPECT_EQ (processor->getSlotPresetName (0), "Factory/Drums Big Rooms");
+    EXPECT_EQ (processor->getSlotPresetName (0), "Factory/Bass Huge Low End");
     click (e, centreOf (e, e.nextPresetButton));
-    EXPECT_EQ (processor->getSlotPresetName (0), "Factory/Drums Bigger Kick");
+    EXPECT_EQ (processor->getSlotPresetName (0), "Factory/Bass Mr Crunchy");
     click (e, centreOf (e, e.prevPresetButton));
     click (e, centreOf (e, e.prevPresetButton));
     click (e, centreOf (e, e.prevPresetButton));
-    EXPECT_EQ (processor->getSlotPresetName (0), "Factory/Bass Presence");
-    EXPECT_EQ (e.presetDisplay.getButtonText(), " Bass Presence ");
+    EXPECT_EQ (processor->getSlotPresetName (0), "Factory/Vox Tube Saturation");
+    EXPECT_EQ (e.presetDisplay.getButtonText(), " Vox Tube Saturation ");
 
     click (e, centreOf (e, e.presetDisplay));
     ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return menuUp (e); }));
@@ -165,12 +165,11 @@ TEST_F (PresetMenuWindow, OddFileNamesLoadTheirOwnFileFromTheMenuAndByStepping)
         EXPECT_EQ (e.presetDisplay.getButtonText(), " " + juce::String (c.row) + " ");
 
         // ">" from the entry before it lands on it.
-        const auto& entries = e.presetEntries;
-        const auto at = std::find_if (entries.begin(), entries.end(),
-                                      [&] (const PresetEntry& entry) { return entry.name == processor->getSlotPresetName (0); });
-        ASSERT_NE (at, entries.end());
-        ASSERT_NE (at, entries.begin());
-        e.loadPresetEntry ((at - 1)->name);
+        const auto order = menuOrder (e);
+        const auto at = std::find (order.begin(), order.end(), processor->getSlotPresetName (0));
+        ASSERT_NE (at, order.end());
+        ASSERT_NE (at, order.begin());
+        e.loadPresetEntry (*(at - 1));
         setReal (ParamIds::tubeMix, 3.0f);
         click (e, centreOf (e, e.nextPresetButton));
         EXPECT_NEAR (tubeMix(), c.tubeMix, 1.0e-3f);

@@ -1,4 +1,5 @@
 #include "tests/editor/PresetMenuWindowFixture.h"
+#include "tests/support/ReadOnlyFolder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -108,7 +109,7 @@ TEST_F (PresetFileActions, SaveOfANameEndingInTheExtensionTwiceWritesTheFileItAs
     const auto warm = files.writePreset ("User/Warm.kel", 42.0f);
     const auto warmText = warm.loadFileAsString();
     ASSERT_TRUE (saveAs (*editor, "Warm.kel."));
-    EXPECT_EQ (questionText (*editor), "\"Warm\" already exists. Overwrite it?");
+    EXPECT_EQ (questionText (*editor), "\"User/Warm\" already exists. Overwrite it?");   // not the preset on screen
     ASSERT_TRUE (cancel (*editor));
     EXPECT_EQ (warm.loadFileAsString(), warmText);
 }
@@ -213,7 +214,8 @@ TEST_F (PresetFileActions, DeleteOfAFileTurnedIntoAFolderWhileAskedDeletesNothin
 }
 
 // Both slots hold the same user preset and A deletes it: a delete from B
-// tells the user the preset is gone, and B keeps its preset and settings.
+// tells the user the preset is gone, and B keeps its preset and settings,
+// marked, as no file gives them now.
 TEST_F (PresetFileActions, DeleteFromTheOtherSlotOfAPresetAlreadyDeletedTellsTheUser)
 {
     ScopedPresetFiles files (root());
@@ -242,7 +244,7 @@ TEST_F (PresetFileActions, DeleteFromTheOtherSlotOfAPresetAlreadyDeletedTellsThe
     ASSERT_TRUE (confirm (e));
 
     EXPECT_EQ (processor->getSlotPresetName (1), "User/Warm");
-    EXPECT_EQ (e.presetDisplay.getButtonText(), " Warm ");
+    EXPECT_EQ (e.presetDisplay.getButtonText(), " Warm * ");
     EXPECT_NEAR (tubeMix(), 42.0f, 1.0e-3f);
 }
 
@@ -336,20 +338,20 @@ TEST_F (PresetFileActions, ARowWhoseFileWentAwayLoadsNoLookAlike)
 
     // ">" from "Bass/Warm" passes over the entry after it, whose file is
     // gone, and loads the one after that.
-    const auto& entries = e.presetEntries;
-    const auto gone = std::find_if (entries.begin(), entries.end(), [] (const auto& entry) { return entry.name == "Bass/Warm.KEL"; });
-    ASSERT_TRUE (gone != entries.begin() && gone != entries.end() && std::next (gone) != entries.end());
-    ASSERT_EQ (std::prev (gone)->name, "Bass/Warm");
-    const auto next = *std::next (gone);
-    const auto nextFile = processor->presetManager->findPresetFile (next.name);
-    ASSERT_TRUE (nextFile.existsAsFile()) << next.name;
+    const auto order = menuOrder (e);
+    const auto gone = std::find (order.begin(), order.end(), "Bass/Warm.KEL");
+    ASSERT_TRUE (gone != order.begin() && gone != order.end());
+    ASSERT_EQ (*std::prev (gone), "Bass/Warm");
+    const auto next = std::next (gone) != order.end() ? *std::next (gone) : order.front();
+    const auto nextFile = processor->presetManager->findPresetFile (next);
+    ASSERT_TRUE (nextFile.existsAsFile()) << next;
 
     ASSERT_TRUE (chooseRow (e, "Warm"));
     ASSERT_EQ (processor->getSlotPresetName (0), "Bass/Warm");
     ASSERT_NEAR (tubeMix(), 42.0f, 1.0e-3f);
     click (e, centreOf (e, e.nextPresetButton));
-    EXPECT_EQ (processor->getSlotPresetName (0), next.name);
-    EXPECT_EQ (e.presetDisplay.getButtonText(), " " + next.name.fromLastOccurrenceOf ("/", false, false) + " ");
+    EXPECT_EQ (processor->getSlotPresetName (0), next);
+    EXPECT_EQ (e.presetDisplay.getButtonText(), " " + next.fromLastOccurrenceOf ("/", false, false) + " ");
     EXPECT_NEAR (tubeMix(), fileValue (nextFile, ParamIds::tubeMix), 1.0e-3f);
 }
 
@@ -395,4 +397,44 @@ TEST_F (PresetFileActions, DeleteInALinkedUserFolderRemovesThePreset)
     ASSERT_TRUE (confirm (e));
     EXPECT_TRUE (deep.existsAsFile());
     EXPECT_EQ (processor->getSlotPresetName (0), "Linked Old/Deep");
+}
+
+// The user folder takes no new file (a read-only mount, a folder without
+// write permission): saving over a preset there, or a new one, says so, as
+// every refused write does, and leaves the folder as it was. The slot keeps
+// its preset and its mark.
+TEST_F (PresetFileActions, SaveIntoAReadOnlyUserFolderSaysNoWriteAccess)
+{
+    ScopedPresetFiles files (root());
+    const auto warm = files.writePreset ("User/Warm.kel", 42.0f);
+    const auto warmText = warm.loadFileAsString();
+    const auto user = root().getChildFile ("User");
+    const ReadOnlyFolder readOnly (user);
+    if (! readOnly.made())
+        GTEST_SKIP() << ReadOnlyFolder::whyNot();
+
+    auto& e = *editor;
+    setReal (ParamIds::tubeMix, 17.0f);
+    struct Case { const char* typed; bool exists; };
+    for (const auto& c : { Case { "Warm", true }, Case { "Fresh", false } })
+    {
+        SCOPED_TRACE (c.typed);
+        ASSERT_TRUE (saveAs (e, c.typed));
+        if (c.exists)
+        {
+            // The slot names Default, so the question names the file with its folder.
+            ASSERT_EQ (questionText (e), "\"User/Warm\" already exists. Overwrite it?");
+            ASSERT_TRUE (confirm (e));
+        }
+        auto* notice = openQuestion (e);
+        ASSERT_NE (notice, nullptr);
+        EXPECT_EQ (notice->titleLabel.getText(), "No Write Access");
+        EXPECT_EQ (notice->messageLabel.getText(), "This preset location is not writable. Check folder permissions.");
+        ASSERT_TRUE (confirm (e));
+
+        EXPECT_EQ (warm.loadFileAsString(), warmText);
+        EXPECT_EQ (user.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+        EXPECT_EQ (processor->getSlotPresetName (0), "Factory/Default");
+        EXPECT_EQ (e.presetDisplay.getButtonText(), " Default * ");
+    }
 }

@@ -188,3 +188,126 @@ TEST_F (PresetMark, APresetThatNamesNoParameterIsComparedWithTheDefaults)
     EXPECT_FALSE (processor->slotDirty[0].load());
     EXPECT_TRUE (shows (*editor, " Blank "));
 }
+
+// Both slots of two windows name User/Warm (TUBE 30); window 1 deletes it
+// from A, which then holds the default preset. The other three slots keep
+// the name of a preset whose settings no file gives now: each is marked,
+// also at TUBE 30 again, until it takes a preset again or one of that name
+// is saved anew.
+TEST_F (PresetMark, ADeleteMarksEverySlotStillNamingThatPreset)
+{
+    ScopedPresetFiles files (root());
+    const auto warm = files.writePreset ("User/Warm.kel", 30.0f);
+    files.writePreset ("User/Lead.kel", 10.0f);
+    const auto bothSlotsNameWarm = [this] (MorrowvaleQORAudioProcessorEditor& e, MorrowvaleQORAudioProcessor& p)
+    {
+        e.folderOpenState["Factory"] = false;
+        e.rebuildPresetList();
+        ASSERT_TRUE (chooseRow (e, "Warm"));
+        click (e, centreOf (e, e.slotBButton));
+        ASSERT_EQ (p.activeSlot(), 1);
+        ASSERT_TRUE (chooseRow (e, "Warm"));
+        click (e, centreOf (e, e.slotAButton));
+        ASSERT_EQ (p.activeSlot(), 0);
+        ASSERT_TRUE (shows (e, " Warm "));
+    };
+    auto& first = *editor;
+    bothSlotsNameWarm (first, *processor);
+    otherProcessor = std::make_unique<MorrowvaleQORAudioProcessor>();
+    other = std::make_unique<MorrowvaleQORAudioProcessorEditor> (*otherProcessor);
+    show (*other, { 40, 460 });
+    auto& second = *other;
+    bothSlotsNameWarm (second, *otherProcessor);
+
+    ASSERT_TRUE (chooseDeleteRow (first));
+    ASSERT_TRUE (confirm (first));
+    ASSERT_FALSE (warm.exists());
+    EXPECT_TRUE (shows (first, " Default "));
+
+    EXPECT_TRUE (processor->slotDirty[1].load());
+    EXPECT_TRUE (otherProcessor->slotDirty[0].load());
+    EXPECT_TRUE (otherProcessor->slotDirty[1].load());
+    EXPECT_EQ (otherProcessor->getSlotPresetName (0), "User/Warm");
+    EXPECT_TRUE (shows (second, " Warm * ")) << second.presetDisplay.getButtonText();
+    click (first, centreOf (first, first.slotBButton));
+    EXPECT_TRUE (shows (first, " Warm * ")) << first.presetDisplay.getButtonText();
+
+    // Moved away and back to what Warm gave: still no file gives it.
+    setReal (ParamIds::tubeMix, 50.0f);
+    setReal (ParamIds::tubeMix, 30.0f);
+    EXPECT_TRUE (processor->slotDirty[1].load());
+    EXPECT_TRUE (shows (first, " Warm * "));
+
+    // A preset taken again is compared with that one; so is Warm, saved anew
+    // at TUBE 30 (from window 1's B), by window 2's B, which holds 30.
+    ASSERT_TRUE (chooseRow (second, "Lead"));
+    EXPECT_FALSE (otherProcessor->slotDirty[0].load());
+    EXPECT_TRUE (shows (second, " Lead "));
+    ASSERT_TRUE (saveAs (first, "Warm"));
+    ASSERT_TRUE (warm.existsAsFile());
+    EXPECT_FALSE (processor->slotDirty[1].load());
+    EXPECT_FALSE (otherProcessor->slotDirty[1].load());
+}
+
+// User/Older names TUBE alone (a preset from before the output cut filters
+// existed): only what it names counts. Chosen from the menu, it stays
+// unmarked while the cut filters move, and so it reads after the window
+// reopens; TUBE marks it.
+TEST_F (PresetMark, APresetNamingSomeParametersIsComparedOnWhatItNames)
+{
+    ScopedPresetFiles files (root());
+    files.writePreset ("User/Older.kel", 30.0f);
+    editor->folderOpenState["Factory"] = false;
+    editor->rebuildPresetList();
+    ASSERT_TRUE (chooseRow (*editor, "Older"));
+    setReal (ParamIds::outLowCutFreq, 120.0f);
+    setReal (ParamIds::outHighCutFreq, 8000.0f);
+    EXPECT_FALSE (processor->slotDirty[0].load());
+    settle();
+    EXPECT_EQ (editor->presetDisplay.getButtonText(), " Older ");
+
+    closeWindow();
+    show (open(), { 40, 40 });
+    EXPECT_FALSE (processor->slotDirty[0].load());
+    setReal (ParamIds::outLowCutFreq, 300.0f);
+    EXPECT_FALSE (processor->slotDirty[0].load());
+    settle();
+    EXPECT_EQ (editor->presetDisplay.getButtonText(), " Older ");
+
+    setReal (ParamIds::tubeMix, 40.0f);
+    EXPECT_TRUE (processor->slotDirty[0].load());
+    EXPECT_TRUE (shows (*editor, " Older * "));
+}
+
+// With the factory default gone from disk, deleting the preset on screen
+// leaves its settings and names the first listed preset instead. The mark
+// then compares with that preset, not with the deleted one.
+TEST_F (PresetMark, ADeleteWithoutADefaultToLoadComparesWithThePresetNamedInstead)
+{
+    ScopedPresetFiles files (root());
+    const FileTakenAway noDefault (root().getChildFile ("Factory/Default.kel"));
+    ASSERT_TRUE (noDefault.removed);
+
+    files.writePreset ("Aaa.kel", 10.0f);   // the first row of the list
+    files.writePreset ("User/Warm.kel", 33.0f);
+
+    auto& e = *editor;
+    e.rebuildPresetList();
+    ASSERT_TRUE (chooseRow (e, "Warm"));
+    ASSERT_TRUE (chooseDeleteRow (e));
+    ASSERT_TRUE (confirm (e));
+    ASSERT_FALSE (root().getChildFile ("User/Warm.kel").exists());
+    ASSERT_EQ (processor->getSlotPresetName (0), "./Aaa");
+    ASSERT_NEAR (tubeMix(), 33.0f, 1.0e-3f);
+
+    // Warm's settings under Aaa's name, then Warm's again after a move and
+    // back; only Aaa's own value reads as clean.
+    EXPECT_TRUE (shows (e, " Aaa * ")) << e.presetDisplay.getButtonText();
+    setReal (ParamIds::tubeMix, 50.0f);
+    setReal (ParamIds::tubeMix, 33.0f);
+    EXPECT_TRUE (processor->slotDirty[0].load());
+    EXPECT_TRUE (shows (e, " Aaa * ")) << e.presetDisplay.getButtonText();
+    setReal (ParamIds::tubeMix, 10.0f);
+    EXPECT_FALSE (processor->slotDirty[0].load());
+    EXPECT_TRUE (shows (e, " Aaa ")) << e.presetDisplay.getButtonText();
+}

@@ -44,6 +44,16 @@ namespace PresetMenuTest
         return texts;
     }
 
+    // The references in the order the menu lists them, which "<" and ">" walk.
+    inline std::vector<juce::String> menuOrder (const MorrowvaleQORAudioProcessorEditor& e)
+    {
+        std::vector<juce::String> names;
+        for (const auto& section : e.presetList.menuSections())
+            for (const auto& entry : section.entries)
+                names.push_back (entry.name);
+        return names;
+    }
+
     inline int rowOf (Content& content, const juce::String& key)
     {
         const auto& rows = content.getVisibleRows();
@@ -68,6 +78,25 @@ namespace PresetMenuTest
                     return (float) param->getDoubleAttribute ("value");
         return -1.0f;
     }
+
+    // A file taken off the disk for as long as this lives (the factory
+    // default deleted by hand, say), its bytes put back on exit.
+    struct FileTakenAway
+    {
+        explicit FileTakenAway (const juce::File& f) : file (f)
+        {
+            removed = file.loadFileAsData (bytes) && file.deleteFile();
+        }
+        ~FileTakenAway()
+        {
+            if (removed)
+                file.replaceWithData (bytes.getData(), bytes.getSize());
+        }
+
+        const juce::File file;
+        juce::MemoryBlock bytes;
+        bool removed = false;
+    };
 
     // Preset files written below the preset root, removed again on exit
     // (with every folder that only they made).

@@ -155,6 +155,46 @@ namespace
             writeText (folder, "name" + juce::String (i++), text);
     }
 
+    // Documents for both readers, each behind the byte that takes the rest
+    // as the document (0) or as choices among names, values and text pieces
+    // (1): the plug-in's own host state and slot as text, rows whose names
+    // come twice, as themselves and as "base64:" twins, with values long
+    // enough to be read in pieces, and text around elements.
+    void xmlReadings (const juce::File& folder)
+    {
+        const auto writeDocument = [&folder] (const juce::String& name, const juce::String& text)
+        {
+            writeText (folder, name, juce::String::charToString (0x30) + text);   // '0': even, the text itself
+        };
+
+        MorrowvaleQORAudioProcessor p;
+        p.prepareToPlay (48000.0, 64);
+        juce::MemoryBlock state, slot;
+        p.getStateInformation (state);
+        const auto format = juce::XmlElement::TextFormat().singleLine().withoutHeader();
+        if (auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()))
+            writeDocument ("state", xml->toString (format));
+        p.getSlotBlob (0, slot);
+        if (auto xml = juce::AudioProcessor::getXmlFromBinary (slot.getData(), (int) slot.getSize()))
+            writeDocument ("slot", xml->toString (format));
+
+        const auto refs = juce::String::repeatedString ("&amp;", 300);
+        int i = 0;
+        for (const auto& row : { "base64:value=\"x\" base64:value=\"1.AA\" value=\"77" + refs + "\"",
+                                 "base64:id=\"x\" base64:id=\"7.dHViZU1peA\" id=\"tubeMix" + juce::String::repeatedString ("&#32;", 300) + "\" value=\"77\"",
+                                 "value=\"" + refs + "\" value=\"77\"" })
+            writeDocument ("twins" + juce::String (i++),
+                           "<QORParamsV3_RESET filterOffSentinelsVersion=\"1\"><PARAM id=\"tubeMix\" " + row + "/></QORParamsV3_RESET>");
+        writeDocument ("text", "<QORStateV3_RESET><STATE_A>1.\r<x/>\nA<![CDATA[ ]]> <x/> \r\n&#13;</STATE_A><ui presetA=\"a\"/><UI presetA=\"b\"/></QORStateV3_RESET>");
+
+        // Choices: a parameter state with a row of twins, a host state with
+        // text around elements.
+        const juce::uint8 parameterState[] = { 1, 1, 1, 5, 4, 0, 1, 0, 1, 1, 3, 0, 0, 2, 10, 3, 16, 1, 5, 4 };
+        const juce::uint8 hostState[] = { 1, 0, 2, 6, 0, 1, 3, 1, 1, 0, 6, 0, 2, 18, 3, 14, 19, 4, 20, 15, 0, 3, 0, 1, 8, 4 };
+        write (folder, "choices0", parameterState, sizeof (parameterState));
+        write (folder, "choices1", hostState, sizeof (hostState));
+    }
+
     void cutFilterTexts (const juce::File& folder)
     {
         int i = 0;
@@ -177,5 +217,6 @@ int main (int argc, char** argv)
     cutFilterTexts (root.getChildFile ("cut_filter_text"));
     presetFiles (root.getChildFile ("preset_file"));
     presetNames (root.getChildFile ("preset_name"));
+    xmlReadings (root.getChildFile ("xml_readings"));
     return 0;
 }

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         // reference, and a delete looks it up in its own spelling.
         if (written != userFile)
             FuzzSupport::fail ("save wrote another file than the one asked about", text + " -> " + path);
-        if (presets.findPresetFile (reference) != written || presets.findPresetFileAsWritten (reference) != written)
+        if (presets.findPresetFile (reference) != written || presets.findNamedPresetFile (reference) != written)
             FuzzSupport::fail ("saved reference finds another file", text + " -> " + reference);
         written.deleteFile();
     }

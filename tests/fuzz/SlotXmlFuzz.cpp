@@ -1,3 +1,4 @@
+#include "state/ParameterRows.h"
 #include "state/SafeXml.h"
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -33,11 +34,15 @@ namespace
             juce::MemoryBlock blob;
             if (auto* child = state.getChildByName (tag))
                 blob.fromBase64Encoding (child->getAllSubText());
-            // Read as the plug-in reads a slot; one that does not decode stays
-            // as it came (and never loads).
-            const auto slot = SafeXml::fromBinary (blob.getData(), (int) blob.getSize());
-            if (slot == nullptr)
+            // One the plug-in does not read as its own type stays as it came
+            // (and never loads); one it does is looked at whole, as the
+            // framework's reader reads it.
+            const auto read = SafeXml::fromBinary (blob.getData(), (int) blob.getSize(), ParameterRows::documentReading());
+            if (read == nullptr || read->getTagName() != "QORParamsV3_RESET")
                 continue;
+            const auto slot = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+            if (slot == nullptr)
+                FuzzSupport::fail ("saved slot does not decode", tag);
             for (int i = 0; i < slot->getNumAttributes(); ++i)
                 if (slot->getAttributeName (i) != "filterOffSentinelsVersion")
                     FuzzSupport::fail ("saved slot keeps a root attribute", slot->getAttributeName (i));

@@ -2,6 +2,7 @@
 
 #include "tests/host/HostFixture.h"
 #include "tests/support/PresetTestSupport.h"
+#include "tests/support/UiTestUtils.h"
 
 namespace
 {
@@ -74,4 +75,67 @@ namespace
             EXPECT_EQ (uiAttribute (*reopened, "dirtyA"), juce::String (c.dirty));
         }
     }
+
+    struct PartialCase
+    {
+        const char* what;
+        int moved;           // host index of the parameter the host moves
+        float to;            // normalised
+        const char* dirty;   // the mark once moved, after the window reopens, after the project reopens
+    };
+
+    // User/Older names TUBE alone (a preset from before the output cut
+    // filters existed), and slot A, restored naming it, holds what it gives.
+    // Only what the preset names counts for the mark, by one rule wherever
+    // the mark is judged: when a parameter moves, when the window opens
+    // again, when the project reopens.
+    TEST (HostPresetMark, APresetNamingSomeParametersIsComparedOnWhatItNames)
+    {
+        if (! QorUiTest::haveDisplay())
+            QOR_SKIP_WINDOW_TEST ("needs a display");
+
+        const PartialCase cases[] = {
+            { "output high-pass", 4, 0.5f, "0" },
+            { "output low-pass", 5, 0.3f, "0" },
+            { "TUBE", tubeMix, 0.6f, "1" },
+        };
+        const auto root = PresetTest::presetRootUnder (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory));
+        const auto older = root.getChildFile ("User/Older.kel");
+        PresetTest::writeText (older, PresetTest::presetXml ({ { "tubeMix", "30.0" } }));
+        const juce::ScopeGuard removeOlder { [&older] { older.deleteFile(); } };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            auto plugin = QorHost::load();
+            ASSERT_NE (plugin, nullptr);
+            plugin->getParameters()[tubeMix]->setValueNotifyingHost (0.3f);
+            auto project = QorHost::pluginStateXml (*plugin);
+            ASSERT_NE (project, nullptr);
+            auto* ui = project->getChildByName ("UI");
+            ui->setAttribute ("presetA", "User/Older");
+            ui->setAttribute ("hasBaselineA", "0");
+            QorHost::restorePluginStateXml (*plugin, *project);
+            ASSERT_EQ (uiAttribute (*plugin, "presetA"), "User/Older");
+            ASSERT_EQ (uiAttribute (*plugin, "dirtyA"), "0");
+
+            plugin->getParameters()[c.moved]->setValueNotifyingHost (c.to);
+            EXPECT_EQ (uiAttribute (*plugin, "dirtyA"), juce::String (c.dirty)) << "moved";
+
+            std::unique_ptr<juce::AudioProcessorEditor> window (plugin->createEditorIfNeeded());
+            ASSERT_NE (window, nullptr);
+            window.reset();
+            window.reset (plugin->createEditorIfNeeded());
+            EXPECT_EQ (uiAttribute (*plugin, "dirtyA"), juce::String (c.dirty)) << "window reopened";
+            window.reset();
+
+            const auto saved = QorHost::pluginStateXml (*plugin);
+            ASSERT_NE (saved, nullptr);
+            auto reopened = QorHost::load();
+            ASSERT_NE (reopened, nullptr);
+            QorHost::restorePluginStateXml (*reopened, *saved);
+            EXPECT_EQ (uiAttribute (*reopened, "dirtyA"), juce::String (c.dirty)) << "project reopened";
+        }
+    }
 }
+

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/CostRatio.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/host/HostFixture.h"
 
 #include <cmath>
 #include <functional>
+#include <iostream>
 #include <limits>
 
 // Slots as large as a project may carry them (just under the 1 MiB a slot
@@ -338,5 +340,205 @@ namespace
         state.addChildElement (ui);
         EXPECT_NO_THROW (QorHost::restorePluginStateXml (*plugin, state));
         EXPECT_NEAR (tube(), 0.33f, 1.0e-6f);
+    }
+}
+
+namespace
+{
+    // Documents at the limits (a preset of 4 MiB, a slot of 1 MiB, a whole
+    // host state of 8 MiB), made of what the plug-in never reads: floods of
+    // elements, of text between elements and of distinct attribute names,
+    // of rows that later rows override, and of blank fields of a baseline. Each restore takes a time of the
+    // order of an ordinary document of the same size (plain text in an
+    // attribute nothing reads) and raises the memory the process holds by
+    // little more than that ordinary one does, and by less than 150 MB.
+    // Memory counts what is resident at the peak of one restore, so a busy
+    // machine does not change it.
+    constexpr size_t presetLimit = 4 << 20;
+    constexpr size_t stateLimit = 8 << 20;
+
+    juce::File userPresets()
+    {
+        return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Kelvane/Qor/Presets/User");
+    }
+
+    // `unit` as often as it fits between `head` and `tail` within `bytes`.
+    juce::String filled (const juce::String& head, const juce::String& unit, const juce::String& tail, size_t bytes)
+    {
+        const auto taken = head.getNumBytesAsUTF8() + tail.getNumBytesAsUTF8();
+        return head + juce::String::repeatedString (unit, (int) ((bytes - taken) / unit.getNumBytesAsUTF8())) + tail;
+    }
+
+    // Distinct attribute names in falling order, as many as fit into `bytes`;
+    // each run's names start with a letter of their own, so that every run
+    // brings names the process has not seen.
+    juce::String distinctAttributes (char letter, size_t bytes)
+    {
+        static constexpr char chars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+        constexpr int base = 52;
+        juce::MemoryOutputStream out;
+        const auto count = (int) (bytes / 9);   // ' ' + five characters + '=""'
+        for (int i = count; --i >= 0;)
+        {
+            char name[] = { ' ', letter, chars[i / (base * base * base) % base], chars[i / (base * base) % base],
+                            chars[i / base % base], chars[i % base], '=', '"', '"' };
+            out.write (name, sizeof (name));
+        }
+        return out.toString();
+    }
+
+    // A host state as text: both slots, both naming `preset` without a
+    // baseline (so the restore reads it), with `inA` after slot A's text,
+    // `rootAttributes` on the root and `content` after the last child.
+    juce::String stateText (const juce::String& slotA, const juce::String& slotB, const juce::String& preset,
+                            const juce::String& inA = {}, const juce::String& rootAttributes = {}, const juce::String& content = {})
+    {
+        return "<QORStateV3_RESET isStateA=\"1\" uiShortcutsEnabled=\"1\" globalBypassOn=\"0\"" + rootAttributes + ">"
+               "<STATE_A>" + blobText (slotA) + inA + "</STATE_A><STATE_B>" + blobText (slotB) + "</STATE_B>"
+               "<UI presetA=\"" + preset + "\" presetB=\"" + preset + "\" hasBaselineA=\"0\" hasBaselineB=\"0\"/>"
+               + content + "</QORStateV3_RESET>";
+    }
+
+    std::function<void()> restoringText (juce::AudioPluginInstance& plugin, const juce::String& text)
+    {
+        return [&plugin, blob = QorHost::hostState (QorHost::binaryXml (text))] { plugin.setStateInformation (blob.getData(), (int) blob.getSize()); };
+    }
+
+    struct LimitCase
+    {
+        const char* name;
+        std::function<juce::String (int run)> crafted;   // the host state
+        juce::String ordinary;
+        float tube;                                      // what the crafted state plays
+    };
+
+    std::vector<LimitCase> limitCases()
+    {
+        const auto slot = slotText ("1");   // TUBE 33
+        const auto presetOf = [] (const juce::String& name, const juce::String& text)
+        {
+            EXPECT_LE (text.getNumBytesAsUTF8(), presetLimit);
+            EXPECT_TRUE (userPresets().getChildFile (name + ".kel").replaceWithText (text));
+            return "User/" + name;
+        };
+        const auto presetBytes = presetLimit - 256;
+        const auto rows = juce::String ("<PARAM id=\"tubeMix\" value=\"40.0\"/>");
+        const auto root = juce::String ("<QORParamsV3_RESET filterOffSentinelsVersion=\"1\"");
+        const auto plainPreset = presetOf ("Ordinary", filled (root + " note=\"", "x", "\">" + rows + "</QORParamsV3_RESET>", presetBytes));
+        const auto ordinary = stateText (slot, slot, plainPreset);
+
+        // A slot just under its limit, and one of the same size of plain text.
+        const auto slotBytes = slotLimit - 256;
+        const auto slotOfElements = filled (slotText ("1").upToLastOccurrenceOf ("</", false, false), "<a/>", "</QORParamsV3_RESET>", slotBytes);
+        const auto plainSlot = plainOfSize (blobBytes (slotOfElements));
+
+        // A whole state just under its limit: what the text around needs.
+        const auto stateBytes = stateLimit - 1024;
+        const auto aroundState = stateText (slot, slot, "Factory/Default").getNumBytesAsUTF8();
+        const auto plainState = stateText (slot, slot, "Factory/Default", {}, filled (" note=\"", "x", "\"", stateBytes - aroundState));
+
+        const auto presetNaming = [=] (const juce::String& content, const juce::String& attributes = {})
+        {
+            return presetOf ("Crafted", root + attributes + ">" + rows + content + "</QORParamsV3_RESET>");
+        };
+        const auto flood = [=] (const juce::String& unit) { return filled ({}, unit, {}, presetBytes - root.length() - rows.length() - 32); };
+
+        return {
+            { "a preset of elements", [=] (int) { return stateText (slot, slot, presetNaming (flood ("<a/>"))); }, ordinary, 0.33f },
+            { "a preset of text between elements", [=] (int) { return stateText (slot, slot, presetNaming (flood ("x<a/>"))); }, ordinary, 0.33f },
+            { "a preset of distinct attribute names",
+              [=] (int run) { return stateText (slot, slot, presetNaming ({}, distinctAttributes ((char) ('p' + run), presetBytes - root.length() - rows.length() - 32))); },
+              ordinary, 0.33f },
+            { "a preset of rows", [=] (int) { return stateText (slot, slot, presetNaming (flood (rows))); }, ordinary, 0.33f },
+            { "two slots of elements, each naming a preset of elements",
+              [=] (int) { return stateText (slotOfElements, slotOfElements, presetNaming (flood ("<a/>"))); },
+              stateText (plainSlot, plainSlot, plainPreset), 0.33f },
+            { "a state of text between elements",
+              [=] (int) { return filled (stateText (slot, slot, "Factory/Default").upToLastOccurrenceOf ("</", false, false), "x<a/>", "</QORStateV3_RESET>", stateBytes); },
+              plainState, 0.33f },
+            { "elements after a slot's text",
+              [=] (int) { return stateText (slot, slot, "Factory/Default", filled ({}, "<a/>", {}, stateBytes - aroundState)); }, plainState, 0.33f },
+            { "a baseline of blank fields",
+              [=] (int) { return stateText (slot, slot, "Factory/Default").replace ("<UI ", filled ("<UI baselineA01=\"", "0,,", "\" ", stateBytes - aroundState)); },
+              plainState, 0.33f },
+        };
+    }
+}
+
+namespace
+{
+    TEST (LimitSizedStates, RestoreQuicklyAndInLittleMemory)
+    {
+        auto plugin = preparedInstance();
+        ASSERT_NE (plugin, nullptr);
+        const auto tube = [&plugin] { return ownValues (*plugin)[(size_t) tubeMixIndex]; };
+
+        for (const auto& c : limitCases())
+        {
+            SCOPED_TRACE (c.name);
+            const auto crafted = c.crafted (0);
+            ASSERT_LE (crafted.getNumBytesAsUTF8() + 9, stateLimit);
+            ASSERT_LE (c.ordinary.getNumBytesAsUTF8() + 9, stateLimit);
+
+            // Under a sanitizer, whose checks cost more than the reading
+            // itself, the restore only has to come out right.
+            if (PeakMemory::underSanitizer)
+            {
+                restoringText (*plugin, crafted)();
+                EXPECT_NEAR (tube(), c.tube, 1.0e-6f);
+                continue;
+            }
+
+            int run = 0;
+            const CostRatio::Limit limit { 4.0, 100.0 };
+            const auto costs = CostRatio::quickest (CostRatio::timed (restoringText (*plugin, c.ordinary)),
+                                                    [&]
+                                                    {
+                                                        auto restore = restoringText (*plugin, run == 0 ? crafted : c.crafted (run));
+                                                        ++run;
+                                                        return CostRatio::timeMs (restore);
+                                                    },
+                                                    limit);
+            EXPECT_TRUE (limit.holds (costs)) << costs.craftedMs << " ms against " << costs.ordinaryMs << " ms";
+            EXPECT_NEAR (tube(), c.tube, 1.0e-6f);
+
+            const auto ordinaryBytes = PeakMemory::growth (restoringText (*plugin, c.ordinary));
+            const auto craftedBytes = PeakMemory::growth (restoringText (*plugin, c.crafted (run)));
+            if (ordinaryBytes.has_value() && craftedBytes.has_value())
+            {
+                std::cout << "[ memory ] " << c.name << ": " << PeakMemory::megabytes (*craftedBytes) << " MB against "
+                          << PeakMemory::megabytes (*ordinaryBytes) << " MB; " << costs.craftedMs << " ms against " << costs.ordinaryMs << " ms\n";
+                EXPECT_LT (*craftedBytes, *ordinaryBytes + (16 << 20)) << PeakMemory::megabytes (*craftedBytes) << " MB against "
+                                                                       << PeakMemory::megabytes (*ordinaryBytes) << " MB";
+                // The host's own reading of the state counts too.
+                EXPECT_LT (*craftedBytes, 150 << 20) << PeakMemory::megabytes (*craftedBytes) << " MB";
+            }
+        }
+    }
+}
+
+namespace
+{
+    // The whole host state has a limit: a state just under it is read, one
+    // just over it is ignored as a whole, as a damaged one is.
+    TEST (LimitSizedStates, AStateOverItsLimitIsIgnoredWhole)
+    {
+        auto plugin = preparedInstance();
+        ASSERT_NE (plugin, nullptr);
+        const auto tube = [&plugin] { return ownValues (*plugin)[(size_t) tubeMixIndex]; };
+        const auto padded = [] (const juce::String& tubeValue, size_t bytes)
+        {
+            const auto slot = slotText ("1", {}, {}, tubeValue);
+            const auto around = stateText (slot, slot, "Factory/Default").getNumBytesAsUTF8() + 9;
+            return stateText (slot, slot, "Factory/Default", {}, filled (" note=\"", "x", "\"", bytes - around));
+        };
+
+        const auto under = padded ("70.0", stateLimit);
+        ASSERT_EQ (under.getNumBytesAsUTF8() + 9, stateLimit);
+        restoringText (*plugin, under)();
+        EXPECT_NEAR (tube(), 0.70f, 1.0e-6f);
+
+        restoringText (*plugin, padded ("33.0", stateLimit + 1))();
+        EXPECT_NEAR (tube(), 0.70f, 1.0e-6f);
     }
 }

@@ -233,9 +233,10 @@ namespace
         EXPECT_EQ (p->dsp.toneHoldCounter, 1104);
 
         // Back to neutral: the 20 ms ramp ends within the second block, and
-        // from there the 23 ms hold (1104 samples) counts down block by block.
+        // from that block's end the 23 ms hold (1104 samples) counts down
+        // block by block.
         TestUtils::setReal (*p, "toneTilt", 50.0f);
-        for (int expected : { 1104, 624, 144, 0, 0 })
+        for (int expected : { 1104, 1104, 624, 144, 0, 0 })
         {
             auto block = noise (480, 0.2f);
             run (*p, block, 480);
@@ -290,6 +291,8 @@ namespace
     TEST (DspStages, TapeEngagesWithATenMillisecondTimeConstant)
     {
         auto p = prepared (fs, 480);
+        auto first = noise (480, 0.3f);
+        run (*p, first, 480);
         TestUtils::setReal (*p, "tapeMix", 100.0f);
         auto audio = noise (480, 0.3f);
         run (*p, audio, 480);

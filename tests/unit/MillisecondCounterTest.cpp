@@ -1,31 +1,35 @@
 #include <gtest/gtest.h>
 
-#include "state/MillisecondCounter.h"
+#include "editor/MillisecondCounter.h"
 
 namespace
 {
-    using namespace MillisecondCounter;
+    using MillisecondCounter::deadlineAfter;
+    using MillisecondCounter::msUntil;
     constexpr juce::uint32 top = 0xffffffffu;
 
-    struct WindowCase { juce::uint32 openedAt; juce::uint32 now; bool pending; };
+    struct DeadlineCase { juce::uint32 deadline; juce::uint32 now; juce::uint32 left; };
 
-    // A 200 ms window opened just before the counter wraps stays open across
-    // the wrap and closes 200 ms later, as it does anywhere else.
-    TEST (MillisecondCounter, WindowsAcrossTheWrap)
+    // A 200 ms deadline reads the same anywhere on the counter, across its
+    // wrap too; one never set (0), or set long ago, reads as passed however
+    // far the counter has run since, past half its range included.
+    TEST (MillisecondCounter, DeadlinesAcrossTheWrapAndStaleOnes)
     {
-        for (auto c : { WindowCase { 1000, 1000, true }, { 1000, 1199, true }, { 1000, 1200, false }, { 1000, 999, true },
-                        { top - 50, top - 50, true }, { top - 50, top, true }, { top - 50, 0, true }, { top - 50, 148, true },
-                        { top - 50, 149, false }, { top - 50, 5000, false }, { top - 199, top, true }, { top - 199, 1, false },
-                        { top, 198, true }, { top, 199, false } })
+        constexpr juce::uint32 window = 200;
+        for (auto c : { DeadlineCase { 1200, 1000, 200 }, { 1200, 1199, 1 }, { 1200, 1200, 0 }, { 1200, 1201, 0 },
+                        { 1200, 999, 0 },                                   // more than the window ahead: stale
+                        { 149, top - 50, 200 }, { 149, top, 150 }, { 149, 0, 149 }, { 149, 148, 1 }, { 149, 149, 0 },
+                        { top, top - 199, 199 }, { 1, top - 199, 0 },
+                        { 0, 5, 0 }, { 0, top, 0 }, { 0, top - 150, 0 },       // never set
+                        { 1200, 1200 + 0x80000010u, 0 }, { 1200, 1200 - 0x80000010u, 0 } })
         {
-            const auto deadline = deadlineAfter (c.openedAt, 200);
-            EXPECT_NE (deadline, 0u);
-            EXPECT_EQ (isPending (c.now, deadline), c.pending) << c.openedAt << " " << c.now;
+            EXPECT_EQ (msUntil (c.deadline, c.now, window), c.left) << c.deadline << " at " << c.now;
         }
-        EXPECT_FALSE (isPending (top, 0));
-        EXPECT_FALSE (isPending (5, 0));
-        EXPECT_TRUE (isBefore (top, 0));
-        EXPECT_FALSE (isBefore (0, top));
-        EXPECT_EQ (deadlineAfter (top - 199, 200), 1u);
+
+        // Set where it would land on 0, a deadline still counts (for a
+        // millisecond less), in a window as long as itself too.
+        EXPECT_EQ (deadlineAfter (top - 199, 200), top);
+        EXPECT_EQ (msUntil (deadlineAfter (top - 199, 200), top - 199, window), 199u);
+        EXPECT_EQ (msUntil (deadlineAfter (top - 50, 200), top, window), 150u);
     }
 }

@@ -177,6 +177,41 @@ namespace
         EXPECT_FALSE (find ("user/Lower")->isFactory);
     }
 
+    // Rows of one group that would read alike show the path below the
+    // group's folder, at any depth; leaves that differ in letter case already
+    // read apart. The menu's order is one total order: every listed
+    // reference is found where menuLess places it, so a reference that is no
+    // longer listed is placed by the same rule.
+    TEST_F (PresetListTest, RowsThatReadAlikeAndTheMenuOrder)
+    {
+        for (const auto* path : { "User/Kick.kel", "User/kick.kel", "User/A/Snare.kel", "User/B/Snare.kel", "User/A/X/Hat.kel",
+                                  "User/B/X/Hat.kel", "Factory/Drums/Kick.kel", "bass/Sub.kel", "Loose.kel", "Alone.kel" })
+            writePreset (root().getChildFile (path), 1.0f);
+        list.rebuildPresetList();
+
+        const auto groups = list.groupPresetList();
+        EXPECT_EQ (namesOf (groups.groups.at ("User"), true),
+                   (std::vector<juce::String> { "A/X/Hat", "B/X/Hat", "Kick", "kick", "A/Snare", "B/Snare" }));
+        const auto factoryRows = namesOf (groups.groups.at ("Factory"), true);
+        EXPECT_EQ (std::count (factoryRows.begin(), factoryRows.end(), "Kick"), 1) << "the only Kick of its group: its leaf alone";
+
+        std::vector<juce::String> order, sectionFolders;
+        for (const auto& section : list.menuSections())
+        {
+            sectionFolders.push_back (section.folder);
+            for (const auto& entry : section.entries)
+                order.push_back (entry.name);
+        }
+        EXPECT_EQ (sectionFolders, (std::vector<juce::String> { "Factory", "bass", "User", "" }));
+        EXPECT_EQ (order.front(), "Factory/Default");
+        EXPECT_EQ (order.size(), list.presetEntries.size());
+        for (size_t i = 0; i < order.size(); ++i)
+        {
+            EXPECT_EQ (std::lower_bound (order.begin(), order.end(), order[i], PresetList::menuLess) - order.begin(), (long) i) << order[i];
+            EXPECT_FALSE (PresetList::menuLess (order[i], order[i])) << order[i];
+        }
+    }
+
     // A file named only ".kel" lying directly in the root lists with an
     // empty reference, which stays loose.
     TEST_F (PresetListTest, BareExtensionInTheRootIsALooseEmptyName)

@@ -40,8 +40,10 @@ namespace
         write (userLegacy().getChildFile ("Factory/Old Factory.kel"), "never copied");
         write (userLegacy().getChildFile ("Fat  Bass .kel"), "fat from user");
         write (userLegacy().getChildFile ("Upper.KEL"), "upper");
-        for (const auto* skipped : { "CON.kel", "....kel", "~home.kel", "lpt1.kel" })
+        for (const auto* skipped : { "CON.kel", "....kel", "lpt1.kel" })
             write (userLegacy().getChildFile (skipped), "skipped");
+        // Joined as text: the framework reads a path starting with "~" as one from a home folder.
+        write (juce::File (userLegacy().getFullPathName() + "/~home.kel"), "tilde");
         write (commonLegacy().getChildFile ("User/Shared.kel"), "shared");
         write (commonLegacy().getChildFile ("Fat Bass.kel"), "fat from common");
         write (root().getChildFile ("User/Keep.kel"), "mine");
@@ -54,7 +56,8 @@ namespace
                                Expect { "Fat Bass.kel", "fat from user" }, Expect { "Upper.kel", "upper" } })
             EXPECT_EQ (root().getChildFile (e.path).loadFileAsString(), e.text) << e.path;
 
-        EXPECT_EQ (PresetTest::fileNamesIn (root()), (juce::StringArray { "Fat Bass.kel", "Upper.kel" }));
+        EXPECT_EQ (PresetTest::fileNamesIn (root()), (juce::StringArray { "Fat Bass.kel", "Upper.kel", "~home.kel" }));
+        EXPECT_EQ (juce::File (root().getFullPathName() + "/~home.kel").loadFileAsString(), "tilde");
         EXPECT_FALSE (root().getChildFile ("User/notes.txt").exists());
         EXPECT_FALSE (root().getChildFile ("Factory/Old Factory.kel").exists());
         EXPECT_FALSE (juce::File::createFileWithoutCheckingPath (juce::File::getCurrentWorkingDirectory().getFullPathName()

@@ -67,7 +67,7 @@ namespace
             manager = std::make_unique<PresetManager> (processor.valueTreeState, "Qor", sandbox.environment());
             for (const auto* path : { "Factory/Default.kel", "User/My Preset.kel", "My Preset.kel", "Loose.kel",
                                       "User/Sub/Deep.kel", "User/Mix: Bright.kel", "User/Lead...Soft.kel",
-                                      "User/Back\\slash.kel", "User/ Outer .kel" })
+                                      "User/Back\\slash.kel", "User/ Outer .kel", "User/~Init.kel" })
                 PresetTest::writeText (root().getChildFile (path), "x");
 
             // Legacy files placed after construction, so nothing migrates them.
@@ -77,6 +77,8 @@ namespace
         }
 
         juce::File root() const { return sandbox.root(); }
+        // Joined as text: the framework reads a path starting with "~" as one from a home folder.
+        juce::File inRoot (const juce::String& path) const { return juce::File (root().getFullPathName() + "/" + path); }
 
         MorrowvaleQORAudioProcessor processor;
         PresetTest::Sandbox sandbox;
@@ -117,10 +119,11 @@ namespace
             { "User/a:b", root().getChildFile ("User/a:b.kel"), false },
             { "./../x", {}, false },
             { "User\\..\\..\\x", {}, false },
-            { "~", {}, false },
-            { "~root", {}, false },
-            { "~/x", {}, false },
-            { "User/~x", {}, false },
+            { "~", inRoot ("~.kel"), false },                                            // a name, not a home folder
+            { "~root", inRoot ("~root.kel"), false },
+            { "~/x", inRoot ("~/x.kel"), false },
+            { "User/~x", inRoot ("User/~x.kel"), false },
+            { "User/~Init", inRoot ("User/~Init.kel"), true },
         };
 
         for (const auto& c : cases)
@@ -171,8 +174,8 @@ namespace
             { "../Outside.KEL", {} },
             { "User/../../../Outside.KEL", {} },
             { "/../../../../Outside.KEL", {} },
-            { "~/Outside.KEL", {} },
-            { "User/~/Outside.KEL", {} },
+            { "~/Outside.KEL", inRoot ("~/Outside.kel") },                      // names inside, and nothing there
+            { "User/~/Outside.KEL", inRoot ("User/~/Outside.kel") },
             { "C:/Outside.KEL", root().getChildFile ("C:/Outside.kel") },      // a folder name here, and nothing there
         };
         for (const auto& c : cases)
@@ -203,7 +206,7 @@ namespace
             { "", {} },
         };
         for (const auto& c : cases)
-            EXPECT_EQ (manager->findPresetFileAsWritten (c.reference), c.expected) << "'" << c.reference << "'";
+            EXPECT_EQ (manager->findNamedPresetFile (c.reference), c.expected) << "'" << c.reference << "'";
     }
 
     TEST_F (PresetLookup, UserPresetFile)
@@ -217,9 +220,10 @@ namespace
 
 namespace
 {
-    // "~" names a home folder to the framework. Such a component is refused
-    // even where it would lead back inside the library.
-    TEST (PresetLookupInHome, TildeComponentsAreRefused)
+    // "~" names a home folder to the framework's paths, never to a
+    // reference: a component starting with it is a name in its folder, also
+    // where reading it as a home folder would lead to a real preset.
+    TEST (PresetLookupInHome, TildeComponentsAreNamesInTheirFolder)
     {
         MorrowvaleQORAudioProcessor processor;
         const auto& manager = *processor.presetManager;
@@ -227,8 +231,16 @@ namespace
         ASSERT_TRUE (manager.presetRoot.isAChildOf (home));
         ASSERT_TRUE (manager.presetRoot.getChildFile ("Factory/Default.kel").existsAsFile());
 
-        const auto viaHome = "User/~/" + manager.presetRoot.getRelativePathFrom (home) + "/Factory/Default";
-        EXPECT_EQ (manager.findPresetFile (viaHome), juce::File());
-        EXPECT_EQ (manager.resolvePresetPath (viaHome), juce::File());
+        const auto relative = manager.presetRoot.getRelativePathFrom (home) + "/Factory/Default";
+        const auto inUser = juce::File (manager.presetRoot.getFullPathName() + "/User/~/" + relative + ".kel");
+        for (const auto& reference : { "User/~/" + relative, "~/" + relative })
+        {
+            SCOPED_TRACE (reference);
+            const auto found = manager.findPresetFile (reference);
+            EXPECT_TRUE (found.isAChildOf (manager.presetRoot));
+            EXPECT_FALSE (found.existsAsFile());
+            EXPECT_EQ (manager.findNamedPresetFile (reference), juce::File());
+        }
+        EXPECT_EQ (manager.resolvePresetPath ("User/~/" + relative), inUser);
     }
 }

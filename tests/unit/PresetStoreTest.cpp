@@ -207,7 +207,7 @@ namespace
             EXPECT_EQ (path, expected.getFullPathName());
             EXPECT_EQ (reference, c.reference);
             EXPECT_EQ (manager->findPresetFile (reference), expected);
-            EXPECT_EQ (manager->findPresetFileAsWritten (reference), expected);
+            EXPECT_EQ (manager->findNamedPresetFile (reference), expected);
         }
         EXPECT_EQ (PresetTest::fileNamesIn (userFolder()).size(), 5);
     }
@@ -220,7 +220,8 @@ namespace
                                Case { " \\User\\Sub\\B.KEL", root.getChildFile ("User/Sub/B.kel") },
                                Case { "factory/C", root.getChildFile ("factory/C.kel") },
                                Case { "Other/D", {} }, Case { "D", {} }, Case { "", {} },
-                               Case { "User/../x", {} }, Case { "User/~x", {} },
+                               Case { "User/../x", {} },
+                               Case { "User/~x", juce::File (root.getFullPathName() + "/User/~x.kel") },   // a name, not a home folder
                                Case { "User/a..b", root.getChildFile ("User/a..b.kel") },   // file names, not path steps
                                Case { "User/a:b", root.getChildFile ("User/a:b.kel") } })
             EXPECT_EQ (manager->resolvePresetPath (c.reference), c.expected) << c.reference;

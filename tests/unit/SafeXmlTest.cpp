@@ -1,15 +1,34 @@
 #include <gtest/gtest.h>
 
+#include "engine/MorrowvaleQORAudioProcessor.h"
+#include "state/CompiledResources.h"
+#include "state/HostStateFormat.h"
+#include "state/ParameterRows.h"
 #include "state/SafeXml.h"
+#include "state/SlotTree.h"
+#include "tests/support/XmlReadings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace
 {
+    using XmlReadings::binaryOf;
+
+    // Looks up nothing: what a document reads as, beyond whether it is
+    // accepted, does not matter.
+    const SafeXml::Reading nothing;
+
+    bool accepted (const std::string& text)
+    {
+        const auto binary = binaryOf (text);
+        return SafeXml::fromBinary (binary.getData(), (int) binary.getSize(), nothing) != nullptr;
+    }
+
     struct Utf8Case { std::string bytes; bool valid; };
 
     TEST (SafeXml, StrictUtf8)
@@ -34,21 +53,22 @@ namespace
             return out.getMemoryBlock();
         };
 
+        const SafeXml::Reading reading { SafeXml::Reading::Lookups::elements, { "x" }, { { "B", {}, true } }, {} };
         const auto good = make ("<A x=\"1\"/>", 10);
-        auto xml = SafeXml::fromBinary (good.getData(), (int) good.getSize());
+        auto xml = SafeXml::fromBinary (good.getData(), (int) good.getSize(), reading);
         ASSERT_NE (xml, nullptr);
         EXPECT_EQ (xml->getIntAttribute ("x"), 1);
 
         for (const auto& bad : { make ("<A x=\"\xf0", 7), make ("<A/>", 0), make ("<A/>", -4) })
-            EXPECT_EQ (SafeXml::fromBinary (bad.getData(), (int) bad.getSize()), nullptr);
-        EXPECT_EQ (SafeXml::fromBinary (nullptr, 12), nullptr);
+            EXPECT_EQ (SafeXml::fromBinary (bad.getData(), (int) bad.getSize(), reading), nullptr);
+        EXPECT_EQ (SafeXml::fromBinary (nullptr, 12, reading), nullptr);
 
-        // Text after a processing instruction parses (it used to hang).
-        const auto instruction = make ("<A><?x?>text</A>", 16);
-        xml = SafeXml::fromBinary (instruction.getData(), (int) instruction.getSize());
+        // Text after a processing instruction reads.
+        const auto instruction = make ("<A><B><?x?>text</B></A>", 23);
+        xml = SafeXml::fromBinary (instruction.getData(), (int) instruction.getSize(), reading);
         ASSERT_NE (xml, nullptr);
-        EXPECT_EQ (xml->getAllSubText(), "text");
-        EXPECT_EQ (SafeXml::fromBinary (good.getData(), 8), nullptr);
+        EXPECT_EQ (xml->getChildByName ("B")->getAllSubText(), "text");
+        EXPECT_EQ (SafeXml::fromBinary (good.getData(), 8, reading), nullptr);
     }
 
     std::string repeated (const char* text, int times)
@@ -143,9 +163,8 @@ namespace
                  { "", false },
              })
         {
-            EXPECT_EQ (SafeXml::isAcceptedXml (c.text.data(), c.text.size()), c.accepted) << c.text.substr (0, 120);
+            EXPECT_EQ (accepted (c.text), c.accepted) << c.text.substr (0, 120);
         }
-        EXPECT_FALSE (SafeXml::isAcceptedXml (nullptr, 0));
     }
 
     // Every character a name or any other text can hold comes back through
@@ -161,16 +180,17 @@ namespace
         root.setAttribute ("presetA", every);
         root.createNewChildElement ("UI")->addTextElement (every);
 
+        const SafeXml::Reading reading { SafeXml::Reading::Lookups::elements, { "presetA" }, { { "UI", {}, true } }, {} };
         juce::MemoryBlock binary;
         juce::AudioProcessor::copyXmlToBinary (root, binary);
-        const auto fromBinary = SafeXml::fromBinary (binary.getData(), (int) binary.getSize());
+        const auto fromBinary = SafeXml::fromBinary (binary.getData(), (int) binary.getSize(), reading);
         ASSERT_NE (fromBinary, nullptr);
         EXPECT_EQ (fromBinary->getStringAttribute ("presetA"), every);
         EXPECT_EQ (fromBinary->getChildByName ("UI")->getAllSubText(), every.replace ("\r", "\n"));   // the reader's line ends
 
         juce::TemporaryFile file;
         ASSERT_TRUE (root.writeTo (file.getFile()));
-        const auto fromFile = SafeXml::fromFile (file.getFile());
+        const auto fromFile = SafeXml::fromFile (file.getFile(), reading, 1 << 20);
         ASSERT_NE (fromFile, nullptr);
         EXPECT_EQ (fromFile->getStringAttribute ("presetA"), every);
     }
@@ -184,7 +204,7 @@ namespace
         ASSERT_TRUE (utf16.getFile().replaceWithText (text, true, true));
         for (const auto& file : { utf8.getFile(), utf16.getFile() })
         {
-            const auto xml = SafeXml::fromFile (file);
+            const auto xml = SafeXml::fromFile (file, SafeXml::Reading { SafeXml::Reading::Lookups::elements, { "a" }, {}, {} }, 1 << 20);
             ASSERT_NE (xml, nullptr) << file.getSize();
             EXPECT_EQ (xml->getStringAttribute ("a"), juce::String::fromUTF8 ("caf\xc3\xa9"));
         }
@@ -198,66 +218,42 @@ namespace
         out.writeInt (0x21324356);
         out.writeInt ((int) deep.length());
         out << deep;
-        EXPECT_EQ (SafeXml::fromBinary (out.getData(), (int) out.getDataSize()), nullptr);
+        EXPECT_EQ (SafeXml::fromBinary (out.getData(), (int) out.getDataSize(), nothing), nullptr);
         juce::TemporaryFile file;
         ASSERT_TRUE (file.getFile().replaceWithText (deep));
-        EXPECT_EQ (SafeXml::fromFile (file.getFile()), nullptr);
+        EXPECT_EQ (SafeXml::fromFile (file.getFile(), nothing, 1 << 20), nullptr);
     }
 }
 
+
 namespace
 {
-    juce::MemoryBlock binaryOf (const std::string& text)
-    {
-        juce::MemoryOutputStream out;
-        out.writeInt (0x21324356);
-        out.writeInt ((int) text.size() + 1);
-        out.write (text.data(), text.size());
-        out.writeByte (0);
-        return out.getMemoryBlock();
-    }
+    // A reading of each kind that looks up the names the documents below
+    // use, repeated and mixed with their "base64:" twins.
+    const SafeXml::Reading elementsReading { SafeXml::Reading::Lookups::elements, { "a", "b", "x", "z" },
+                                             { { "c", { "d" }, true }, { "s", { "v" }, false }, { "t", { "a" }, true } }, {} };
+    const SafeXml::Reading treeReading { SafeXml::Reading::Lookups::valueTree, { "a", "b", "x", "z" },
+                                         { { "c", { "d" } }, { "s", { "v" } }, { "t", { "a" } } }, {} };
 
-    // Every name and value a lookup finds in `read` is what the framework's
-    // own reader finds in `expected`, element by element, and in the value
-    // trees made of them.
-    void expectSameLookups (const juce::XmlElement& expected, const juce::XmlElement& read)
+    void expectSameLookups (const std::string& text)
     {
-        ASSERT_EQ (expected.getTagName(), read.getTagName());
-        for (int i = 0; i < expected.getNumAttributes(); ++i)
+        for (const auto* reading : { &elementsReading, &treeReading, &HostStateFormat::reading(), &ParameterRows::documentReading() })
         {
-            const auto& name = expected.getAttributeName (i);
-            EXPECT_EQ (read.getStringAttribute (name), expected.getStringAttribute (name)) << name;
-        }
-        EXPECT_EQ (read.getAllSubText(), expected.getAllSubText());
-        ASSERT_EQ (read.getNumChildElements(), expected.getNumChildElements());
-        for (auto *e = expected.getFirstChildElement(), *r = read.getFirstChildElement(); e != nullptr; e = e->getNextElement(), r = r->getNextElement())
-        {
-            if (e->isTextElement())
-                EXPECT_EQ (r->getText(), e->getText());
-            else
-                expectSameLookups (*e, *r);
+            const auto comparison = XmlReadings::compare (*reading, binaryOf (text));
+            EXPECT_FALSE (comparison.refused);
+            EXPECT_TRUE (comparison.differences.isEmpty()) << comparison.differences.joinIntoString ("\n");
         }
     }
 
-    void expectSameTrees (const juce::ValueTree& expected, const juce::ValueTree& read)
-    {
-        ASSERT_EQ (expected.getType(), read.getType());
-        for (int i = 0; i < expected.getNumProperties(); ++i)
-        {
-            const auto name = expected.getPropertyName (i);
-            EXPECT_TRUE (read[name].equalsWithSameType (expected[name])) << name.toString();
-        }
-        ASSERT_EQ (read.getNumChildren(), expected.getNumChildren());
-        for (int i = 0; i < expected.getNumChildren(); ++i)
-            expectSameTrees (expected.getChild (i), read.getChild (i));
-    }
+    std::string repeatedUnit (const char* unit, int times = 6000) { return repeated (unit, times); }
 
-    // Values of many references, quotes of both kinds, repeated names and a
-    // name the value trees read twice ("base64:"): read as the framework's
-    // reader reads them, however they are handed to it.
-    TEST (SafeXml, ValuesOfManyReferencesReadAsTheFrameworkReadsThem)
+    // Values of many references, quotes of both kinds, repeated names and
+    // names the value trees read twice ("base64:"), text around elements
+    // nobody reads: every lookup finds what the framework's own reading of
+    // the whole document finds.
+    TEST (SafeXml, LookupsFindWhatTheFrameworksReadingFinds)
     {
-        const auto many = [] (const char* unit) { return repeated (unit, 6000); };
+        const auto many = [] (const char* unit) { return repeatedUnit (unit); };
         const std::string documents[] = {
             "<r a=\"" + many ("&amp;") + "\" b=\"plain\"/>",
             "<r b=\"plain\" a=\"x" + many ("&#233;&amp;") + "\"><c d='" + many ("&quot;&apos;\"") + "'/>" + many ("&lt;") + "</r>",
@@ -265,19 +261,87 @@ namespace
             "<r base64:a=\"QUJD\" a=\"" + many ("&amp;&#13;&#10;") + "\" z=\"1\"/>",
             "<r a=\"" + many ("&amp;") + "\" base64:a=\"QUJD\"><s " + many ("") + "v=\"" + many ("&#x1F39B;&amp;") + "\"/></r>",
             "<?xml version=\"1.0\"?>\n<!-- note --><r x=\"&#10;\r\n\t&amp;\"><a/>text<![CDATA[<&>]]><b y='" + many ("\"&quot;&amp;") + "'/></r>",
+            // The text of a child looked up, around elements nobody reads:
+            // line ends on either side of them, runs of white space alone
+            // (dropped) and character data of white space (kept), comments
+            // and instructions inside a run, references to white space.
+            "<r><c>a\r<x/>\nb\r\n<y/>\r</c></r>",
+            "<r><c>  <x/>  <![CDATA[  ]]>  <y>z\r</y> \t</c></r>",
+            "<r><c>a<!-- c -->\r<?p?>\nb&#13;&#10;<x>&#32;</x>&#x2003;<y/>\xe2\x80\x83\xc2\xa0<z/>&#xA0;</c></r>",
+            "<r><c>1.<x>AB</x><![CDATA[C]]>D<x><x>E</x></x></c><c>not this</c></r>",
+            // The first child of a tag, told apart ignoring case, and only
+            // directly inside the root.
+            "<r><x><c d=\"inside\">no</c></x><C d=\"upper\">first</C><c d=\"lower\">second</c><T a='1'/><t a='2'/></r>",
+            "<r a='1' a='2'><t a='x' a='y'/></r>",
         };
-
         for (const auto& text : documents)
         {
-            SCOPED_TRACE (text.substr (0, 60));
-            juce::XmlDocument document (juce::String::fromUTF8 (text.data(), (int) text.size()));
-            const auto expected = document.getDocumentElement();
-            ASSERT_NE (expected, nullptr) << document.getLastParseError();
+            SCOPED_TRACE (text.substr (0, 80));
+            expectSameLookups (text);
+        }
+    }
+
+    // A row whose name comes twice, as itself and as a "base64:" attribute
+    // (a memory block under the rest of its name when its text holds a '.'),
+    // gives a parameter the value of the first that gives the name, or none
+    // when that is a memory block: the framework's value trees look up no
+    // other. Some of these values are long, with many references.
+    TEST (SafeXml, Base64TwinsOfARowReadAsTheFrameworkReadsThem)
+    {
+        MorrowvaleQORAudioProcessor processor;
+        const auto longValue = [] (const char* start) { return std::string (start) + repeated ("&amp;", 300); };
+        const auto paddedId = "tubeMix" + repeated ("&#32;", 300);
+        const auto tube = [&processor] (const juce::ValueTree& tree)
+        {
+            std::optional<double> value;
+            ParameterRows (tree, processor.valueTreeState).forEachNamed ([&value] (const juce::String& id, double v)
+            {
+                if (id == ParamIds::tubeMix)
+                    value = v;
+            });
+            return value;
+        };
+
+        struct Case { std::string row; std::optional<double> tube; };
+        const Case cases[] = {
+            { "base64:value=\"x\" base64:value=\"1.AA\" value=\"" + longValue ("77") + "\"", std::nullopt },
+            { "base64:value=\"1.AA\" value=\"" + longValue ("77") + "\"", std::nullopt },
+            { "value=\"" + longValue ("77") + "\" base64:value=\"1.AA\"", 77.0 },
+            { "base64:value=\"x\" value=\"" + longValue ("77") + "\"", 77.0 },
+            { "base64:value=\"x\" value=\"66\" value=\"" + longValue ("77") + "\"", 66.0 },
+            { "base64:value=\"x\" base64:value=\"1.AA\" value=\"77\"", std::nullopt },
+            { "value=\"" + longValue ("x") + "\" value=\"77\"", std::nullopt },
+            { "base64:id=\"x\" base64:id=\"7.dHViZU1peA\" id=\"" + paddedId + "\" value=\"77\"", std::nullopt },
+            { "id=\"" + paddedId + "\" base64:id=\"7.dHViZU1peA\" value=\"77\"", 77.0 },
+            { "base64:id=\"x\" id=\"" + paddedId + "\" value=\"77\"", 77.0 },
+        };
+        for (const auto& c : cases)
+        {
+            const auto row = c.row.find ("id=") == std::string::npos ? "id=\"tubeMix\" " + c.row : c.row;
+            const auto text = "<QORParamsV3_RESET filterOffSentinelsVersion=\"1\"><PARAM " + row + "/></QORParamsV3_RESET>";
+            SCOPED_TRACE (row.substr (0, 100));
             const auto binary = binaryOf (text);
-            const auto read = SafeXml::fromBinary (binary.getData(), (int) binary.getSize());
-            ASSERT_NE (read, nullptr);
-            expectSameLookups (*expected, *read);
-            expectSameTrees (juce::ValueTree::fromXml (*expected), juce::ValueTree::fromXml (*read));
+            const auto framework = juce::AudioProcessor::getXmlFromBinary (binary.getData(), (int) binary.getSize());
+            ASSERT_NE (framework, nullptr);
+            EXPECT_EQ (tube (juce::ValueTree::fromXml (*framework)), c.tube);
+            EXPECT_EQ (tube (SlotTree::treeFromBinary (binary)), c.tube);
+        }
+
+        // The root's sentinel version as a memory block is present: old
+        // cut-filter values stay; under its own name it is not.
+        for (const auto& [version, lowCut] : { std::pair { "base64:filterOffSentinelsVersion=\"1.AA\"", 10.0 },
+                                               std::pair { "base64:filterOffSentinelsVersion=\"x\"", 0.0 } })
+        {
+            SCOPED_TRACE (version);
+            auto tree = SlotTree::treeFromBinary (binaryOf (std::string ("<QORParamsV3_RESET ") + version + "><PARAM id=\"outLowCutFreq\" value=\"10\"/></QORParamsV3_RESET>"));
+            SlotTree::applyFilterSentinelMigration (tree);
+            std::optional<double> value;
+            ParameterRows (tree, processor.valueTreeState).forEachNamed ([&value] (const juce::String& id, double v)
+            {
+                if (id == ParamIds::outLowCutFreq)
+                    value = v;
+            });
+            EXPECT_EQ (value, lowCut);
         }
     }
 
@@ -288,6 +352,7 @@ namespace
     TEST (SafeXml, ReadingIsLinearInTheDocumentsSize)
     {
         constexpr size_t size = (4 << 20) - 256;
+        const SafeXml::Reading reading { SafeXml::Reading::Lookups::elements, { "a" }, { { "t", {}, true } }, {} };
         const auto filled = [] (const std::string& head, const std::string& unit, const std::string& tail)
         {
             std::string text = head;
@@ -317,13 +382,14 @@ namespace
             { "attribute of &amp;", fixed (filled ("<r a=\"", "&amp;", "\"/>")), plain },
             { "attribute of text and &amp;", fixed (filled ("<r a=\"", "abcdefgh&amp;", "\"/>")), plain },
             { "attribute of both quotes", fixed (filled ("<r a=\"", "&quot;&apos;", "\"/>")), plain },
-            { "text of &#233;", fixed (filled ("<r>", "&#233;", "</r>")), plain },
+            { "text of &#233;", fixed (filled ("<r><t>", "&#233;", "</t></r>")), plain },
+            { "text of lines around elements", fixed (filled ("<r><t>", "x\r<a/>\n", "</t></r>")), plain },
             { "distinct attribute names", [&] (int run) { return names (false, true, (char) ('p' + run)); }, names (false, false, 'o') },
             { "distinct element tags", [&] (int run) { return names (true, true, (char) ('s' + run)); }, names (true, false, 'o') },
         };
 
         // The quickest of three readings, as a preset load makes them.
-        const auto quickestMs = [] (const std::function<std::string (int run)>& text)
+        const auto quickestMs = [&reading] (const std::function<std::string (int run)>& text)
         {
             auto quickest = std::numeric_limits<double>::max();
             for (int run = 0; run < 3; ++run)
@@ -332,7 +398,7 @@ namespace
                 const auto bytes = text (run);
                 file.getFile().replaceWithData (bytes.data(), bytes.size());
                 const auto start = juce::Time::getMillisecondCounterHiRes();
-                const auto xml = SafeXml::fromFile (file.getFile());
+                const auto xml = SafeXml::fromFile (file.getFile(), reading, 4 << 20);
                 const auto tree = xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
                 quickest = std::min (quickest, juce::Time::getMillisecondCounterHiRes() - start);
                 EXPECT_TRUE (tree.isValid());
@@ -346,6 +412,52 @@ namespace
             const auto ordinaryMs = quickestMs ([&shape] (int) { return shape.ordinary; });
             const auto ms = quickestMs (shape.text);
             EXPECT_LT (ms, 4.0 * ordinaryMs + 100.0) << shape.name << ": " << ms << " ms against " << ordinaryMs << " ms";
+        }
+    }
+}
+
+namespace
+{
+    // What the plug-in writes, and what older versions wrote, reads as it
+    // always has: every lookup of both readings finds what the framework's
+    // reading of the whole document finds, with no document refused. The
+    // compiled-in presets, a state with both slots named and baselined, an
+    // older slot (no sentinel version, the slot flag and bypass inside).
+    TEST (SafeXml, WhatThePlugInWritesReadsAsTheFrameworkReadsIt)
+    {
+        std::vector<std::string> documents;
+        for (const juce::String name : CompiledResources::sourceFileNames)
+        {
+            if (! name.endsWithIgnoreCase (".kel"))
+                continue;
+            int size = 0;
+            const auto* data = CompiledResources::getNamedResource (name.replaceCharacters (". ", "__").toRawUTF8(), size);
+            ASSERT_NE (data, nullptr) << name;
+            documents.emplace_back (data, (size_t) size);
+        }
+        ASSERT_GE (documents.size(), 19u);
+
+        MorrowvaleQORAudioProcessor p;
+        p.prepareToPlay (48000.0, 64);
+        p.valueTreeState.getParameter ("tubeMix")->setValueNotifyingHost (0.7f);
+        p.switchToSlotB();
+        p.valueTreeState.getParameter ("outHighCutFreq")->setValueNotifyingHost (0.4f);
+        p.setSlotMeta (0, "Factory/Default", true, true, { 0.5f, 0.25f });
+        juce::MemoryBlock state, slot;
+        p.getStateInformation (state);
+        ASSERT_TRUE (p.getSlotBlob (0, slot));
+        for (const auto* block : { &state, &slot })
+        {
+            const auto text = juce::AudioProcessor::getXmlFromBinary (block->getData(), (int) block->getSize())->toString();
+            documents.emplace_back (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        }
+        documents.push_back ("<QORParamsV3_RESET isStateA=\"1\"><PARAM id=\"bypassOn\" value=\"1.0\"/><PARAM id=\"outLowCutFreq\" value=\"10.0\"/>"
+                             "<PARAM id=\"outHighCutFreq\" value=\"20000.0\"/><PARAM id=\"tubeMix\" value=\"33.0\"/></QORParamsV3_RESET>");
+
+        for (const auto& text : documents)
+        {
+            SCOPED_TRACE (text.substr (0, 120));
+            expectSameLookups (text);
         }
     }
 }
