@@ -49,6 +49,10 @@ struct HostWindowView::Watch : private juce::Timer
 {
     Watch (juce::Component& w, std::function<void()> callback) : window (w), onChange (std::move (callback)) {}
 
+    // First, so that it goes last: the connection closes after the windows
+    // are no longer watched.
+    OwnXConnection::User user;
+
     ~Watch() override
     {
         stopTimer();

@@ -119,6 +119,22 @@ namespace
     };
 }
 
+namespace
+{
+    int users = 0;
+}
+
+OwnXConnection::User::User()
+{
+    ++users;
+}
+
+OwnXConnection::User::~User()
+{
+    if (--users == 0)
+        Connection::deleteInstance();
+}
+
 xcb_connection_t* OwnXConnection::connection()
 {
     return Connection::getInstance()->connection;

@@ -24,8 +24,21 @@
 
 namespace OwnXConnection
 {
-    // Opened with the first use and closed when the framework shuts down.
-    // Null when there is no X server to talk to.
+    // Keeps the connection open while it lives: each open window holds one,
+    // so the connection (and the descriptor the message loop watches for
+    // it) is there only while a window of the plug-in is, and a process
+    // whose windows are all gone hears nothing from the X server here.
+    struct User
+    {
+        User();
+        ~User();
+        User (const User&) = delete;
+        User& operator= (const User&) = delete;
+    };
+
+    // Opened with the first use while a User lives, closed with the last
+    // User or when the framework shuts down. Null when there is no X server
+    // to talk to.
     xcb_connection_t* connection();
 
     // The connection when it is already open, else null: for paths that have

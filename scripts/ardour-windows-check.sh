@@ -18,6 +18,7 @@
 # session).
 #   scripts/ardour-windows-check.sh [Qor.vst3]   (default: the build folder's)
 #   QOR_ARDOUR_ROUNDS   rounds of closes (default 12)
+#   QOR_ARDOUR_SHOTS    a folder for a picture of the screen at each step
 # Runs in a private X server with openbox as its window manager and a
 # temporary home folder; the real home's plug-ins and settings are never
 # touched. Needs ardour, openbox, wmctrl, xdotool, x11-utils, imagemagick.
