@@ -160,6 +160,9 @@ bool MorrowvaleQORAudioProcessorEditor::isTextEditorFocused() const
 // fields.
 bool MorrowvaleQORAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
+    if (passKeyToOpenField (key))
+        return true;
+
     if (shortcutsBlocked())
         return ! key.isKeyCode (juce::KeyPress::tabKey);
 
@@ -193,6 +196,85 @@ void MorrowvaleQORAudioProcessorEditor::focusOfChildComponentChanged (FocusChang
 void MorrowvaleQORAudioProcessorEditor::focusGained (FocusChangeType)
 {
     keepKeyboardInOpenDialog();
+    keepKeyboardInOpenKnobField();
+}
+
+juce::TextEditor* MorrowvaleQORAudioProcessorEditor::openKnobField() const
+{
+    for (auto* knob : { &inputGainKnob, &toneTiltKnob, &outputGainKnob, &tubeMixKnob, &tapeMixKnob,
+                        &outLowCutKnob, &globalMixKnob, &outHighCutKnob, &analogAmountKnob, &trafoDriveKnob })
+        if (knob->isInlineEditing())
+            if (auto* label = knob->getInlineLabel())
+                if (auto* field = label->getCurrentTextEditor(); field != nullptr && field->isShowing())
+                    return field;
+    return nullptr;
+}
+
+// The text field that takes the keys while it is open: the open dialog's,
+// else a knob's value field.
+juce::TextEditor* MorrowvaleQORAudioProcessorEditor::openTextField() const
+{
+    if (! isDialogOpen())
+        return openKnobField();
+
+    auto* host = activeDialogHost.getComponent();
+    if (host == nullptr)
+        return nullptr;
+    std::function<juce::TextEditor* (juce::Component&)> findField = [&findField] (juce::Component& c) -> juce::TextEditor*
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (auto* field = dynamic_cast<juce::TextEditor*> (child); field != nullptr && field->isShowing())
+                return field;
+            if (auto* found = findField (*child))
+                return found;
+        }
+        return nullptr;
+    };
+    return findField (*host);
+}
+
+// A key that reaches the window itself while a text field is open but does
+// not hold the keyboard (it lost it to the window on the way back from the
+// host's window, see below) is the field's, and the keyboard goes back to
+// it. What the field leaves goes to its dialog (Escape cancels). The window
+// uses such a key either way, so it never goes on to the host.
+bool MorrowvaleQORAudioProcessorEditor::passKeyToOpenField (const juce::KeyPress& key)
+{
+    auto* field = openTextField();
+    if (isClosing || field == nullptr || field->hasKeyboardFocus (true))
+        return false;
+
+    const juce::Component::SafePointer<juce::Component> host (isDialogOpen() ? activeDialogHost.getComponent() : nullptr);
+    const juce::Component::SafePointer<juce::TextEditor> safeField (field);
+    field->grabKeyboardFocus();
+    if (safeField != nullptr && ! safeField->keyPressed (key) && host != nullptr)
+        host->keyPressed (key);
+    return true;
+}
+
+// The same for a knob's value field. A host may hold the keyboard in its own
+// window when the field opens (Ardour moves it there around every click),
+// and the framework then gives the field nothing; when the window gets the
+// keyboard, the framework hands it to the window itself. A click elsewhere
+// in the window closes the field before the window takes the keyboard, so
+// the window itself holding it with a field open means the field lost it
+// this way.
+void MorrowvaleQORAudioProcessorEditor::keepKeyboardInOpenKnobField()
+{
+    if (isClosing || isDialogOpen() || openKnobField() == nullptr)
+        return;
+
+    const juce::Component::SafePointer<MorrowvaleQORAudioProcessorEditor> safeThis (this);
+    juce::MessageManager::callAsync ([safeThis]
+    {
+        auto* editor = safeThis.getComponent();
+        if (editor == nullptr || editor->isClosing || editor->isDialogOpen()
+            || juce::Component::getCurrentlyFocusedComponent() != editor)
+            return;
+        if (auto* field = editor->openKnobField())
+            field->grabKeyboardFocus();
+    });
 }
 
 // While a dialog is open the keys are its own. When the window gets the

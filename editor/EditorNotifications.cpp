@@ -1,6 +1,5 @@
 #include "editor/MorrowvaleQORAudioProcessorEditor.h"
 
-#include "editor/HostWindowView.h"
 #include "engine/MorrowvaleQORAudioProcessor.h"
 
 // Any thread. Only atomics are touched here: the host's audio thread may be
@@ -187,11 +186,13 @@ void MorrowvaleQORAudioProcessorEditor::componentBeingDeleted (juce::Component& 
 
 void MorrowvaleQORAudioProcessorEditor::visibilityChanged()
 {
+    hostWindowView.windowChanged();
     checkStillOnScreen();
 }
 
 void MorrowvaleQORAudioProcessorEditor::parentHierarchyChanged()
 {
+    hostWindowView.windowChanged();
     checkStillOnScreen();
 }
 
@@ -200,10 +201,22 @@ void MorrowvaleQORAudioProcessorEditor::checkStillOnScreen()
     if (isClosing)
         return;
 
-    if (HostWindowView::isViewable (*this))
+    switch (hostWindowView.seen())
     {
-        seenOnScreen = true;
-        return;
+        case HostWindowView::Seen::shown:
+            seenOnScreen = true;
+            return;
+
+        case HostWindowView::Seen::minimised:
+            // The user comes back to an open dialog with the name typed so
+            // far. The menus and the knob fields close: each holds the
+            // framework's modal state, which takes the next click of every
+            // window of the process to close it.
+            closeMenusAndFields();
+            return;
+
+        case HostWindowView::Seen::closed:
+            break;
     }
 
     // A window never shown (built for a picture, or not yet attached) has
@@ -221,6 +234,15 @@ void MorrowvaleQORAudioProcessorEditor::checkStillOnScreen()
 // cannot commit what was typed.
 void MorrowvaleQORAudioProcessorEditor::closeEverythingOpen()
 {
+    closeMenusAndFields();
+    cancelOpenDialogs();
+
+    if (hasKeyboardFocus (true))
+        giveAwayKeyboardFocus();
+}
+
+void MorrowvaleQORAudioProcessorEditor::closeMenusAndFields()
+{
     for (auto* knob : { &inputGainKnob, &toneTiltKnob, &outputGainKnob, &tubeMixKnob, &tapeMixKnob,
                         &outLowCutKnob, &globalMixKnob, &outHighCutKnob, &analogAmountKnob, &trafoDriveKnob })
         knob->removeInlineEditor();
@@ -228,10 +250,6 @@ void MorrowvaleQORAudioProcessorEditor::closeEverythingOpen()
     if (presetCallout != nullptr)
         closePresetMenu();
     closeStateMenu();
-    cancelOpenDialogs();
-
-    if (hasKeyboardFocus (true))
-        giveAwayKeyboardFocus();
 }
 
 // Gives a menu or dialog the keyboard unless the focus already sits on it or

@@ -1,9 +1,12 @@
 #include "editor/HostKeyForwarder.h"
 
+#include <cstring>
+
 #if JUCE_LINUX || JUCE_BSD
 
+// Only the framework's copy of the key's X event is read here (its layout);
+// every request goes through the plug-in's own connection.
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 // Xlib names its event types with macros; one of them is JUCE's key class.
 #undef KeyPress
@@ -24,7 +27,7 @@ namespace
         struct Held
         {
             const juce::Component* window = nullptr;   // the window it was pressed in
-            Window target = 0;                         // where the press went
+            xcb_window_t target = 0;                   // where the press went
             XKeyEvent press {};
         };
         Held held[256] {};
@@ -32,42 +35,37 @@ namespace
         JUCE_DECLARE_SINGLETON_INLINE (HeldKeys, false)
     };
 
-    using OwnXConnection::withErrorsTrapped;
+    using OwnXConnection::Answer;
+
+    xcb_window_t parentOf (xcb_connection_t* c, xcb_window_t w, xcb_window_t& root)
+    {
+        const Answer<xcb_query_tree_reply_t> tree (xcb_query_tree_reply (c, xcb_query_tree (c, w), nullptr));
+        if (! tree)
+            return 0;
+        root = tree->root;
+        return tree->parent;
+    }
 
     // The top-level window of the application our window is embedded in:
     // the ancestor a window manager marked as a client (WM_STATE), else the
-    // one right below the root. 0 when our window is a top-level one itself.
-    Window hostTopLevel (Display* display, Window own)
+    // one right below the root. 0 when our window is a top-level one itself,
+    // or when a window on the way went away.
+    xcb_window_t hostTopLevel (xcb_connection_t* c, xcb_window_t own)
     {
-        const auto wmState = XInternAtom (display, "WM_STATE", True);
-        auto parentOf = [display] (Window w, Window& root) -> Window
-        {
-            Window parent = 0, *children = nullptr;
-            unsigned int count = 0;
-            if (XQueryTree (display, w, &root, &parent, &children, &count) == 0)
-                return 0;
-            if (children != nullptr)
-                XFree (children);
-            return parent;
-        };
+        const auto wmState = OwnXConnection::existingAtom ("WM_STATE");
 
-        Window root = 0;
-        auto w = parentOf (own, root);
+        xcb_window_t root = 0;
+        auto w = parentOf (c, own, root);
         for (int depth = 0; w != 0 && w != root && depth < 64; ++depth)
         {
-            if (wmState != None)
+            if (wmState != 0)
             {
-                Atom type = None;
-                int format = 0;
-                unsigned long items = 0, remaining = 0;
-                unsigned char* data = nullptr;
-                if (XGetWindowProperty (display, w, wmState, 0, 0, False, AnyPropertyType,
-                                        &type, &format, &items, &remaining, &data) == Success && data != nullptr)
-                    XFree (data);
-                if (type != None)
+                const Answer<xcb_get_property_reply_t> property (
+                    xcb_get_property_reply (c, xcb_get_property (c, 0, w, wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
+                if (property && property->type != XCB_ATOM_NONE)
                     return w;
             }
-            const auto parent = parentOf (w, root);
+            const auto parent = parentOf (c, w, root);
             if (parent == root)
                 return w;
             w = parent;
@@ -78,19 +76,42 @@ namespace
     // The key event as the server reported it, addressed to the target:
     // keycode, state, time and the pointer's place on the screen stay; the
     // pointer's place in the target is worked out from the latter.
-    bool sendTo (Display* display, Window target, const XKeyEvent& key)
+    bool sendTo (xcb_connection_t* c, xcb_window_t target, const XKeyEvent& key)
     {
-        XEvent event {};
-        auto& copy = event.xkey;
-        copy = key;
-        copy.serial = 0;
-        copy.send_event = True;
-        copy.display = display;
-        copy.window = target;
-        copy.subwindow = None;
-        Window child = 0;
-        XTranslateCoordinates (display, key.root, target, key.x_root, key.y_root, &copy.x, &copy.y, &child);
-        return XSendEvent (display, target, False, key.type == xKeyPress ? KeyPressMask : KeyReleaseMask, &event) != 0;
+        const Answer<xcb_translate_coordinates_reply_t> place (
+            xcb_translate_coordinates_reply (c, xcb_translate_coordinates (c, (xcb_window_t) key.root, target,
+                                                                           (int16_t) key.x_root, (int16_t) key.y_root),
+                                             nullptr));
+        if (! place)
+            return false;
+
+        // The wire form of a key event: the server marks it as sent.
+        xcb_key_press_event_t event {};
+        event.response_type = (uint8_t) (key.type == xKeyPress ? XCB_KEY_PRESS : XCB_KEY_RELEASE);
+        event.detail = (xcb_keycode_t) key.keycode;
+        event.time = (xcb_timestamp_t) key.time;
+        event.root = (xcb_window_t) key.root;
+        event.event = target;
+        event.child = XCB_WINDOW_NONE;
+        event.root_x = (int16_t) key.x_root;
+        event.root_y = (int16_t) key.y_root;
+        event.event_x = place->dst_x;
+        event.event_y = place->dst_y;
+        event.state = (uint16_t) key.state;
+        event.same_screen = (uint8_t) (key.same_screen ? 1 : 0);
+
+        char wire[32] {};
+        static_assert (sizeof (event) == sizeof (wire));
+        std::memcpy (wire, &event, sizeof (wire));
+        const auto mask = key.type == xKeyPress ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE;
+        return OwnXConnection::succeeded (xcb_send_event_checked (c, 0, target, (uint32_t) mask, wire));
+    }
+
+    bool sendAndFlush (xcb_connection_t* c, xcb_window_t target, const XKeyEvent& key)
+    {
+        const auto sent = sendTo (c, target, key);
+        OwnXConnection::flush();
+        return sent;
     }
 
     // The key event being handled, when the keyboard sent it: one another
@@ -110,19 +131,16 @@ bool HostKeyForwarder::passOn (const juce::Component& window)
     if (key == nullptr)
         return false;
 
-    auto* display = OwnXConnection::display();
+    auto* c = OwnXConnection::connection();
     auto* keys = HeldKeys::getInstance();
-    if (display == nullptr || key->keycode >= std::size (keys->held))
+    if (c == nullptr || key->keycode >= std::size (keys->held))
         return false;
 
     // A key held down repeats as a press after press; each goes on, as the
     // host's own window would have had it.
-    Window target = 0;
-    const auto sent = withErrorsTrapped (display, [&]
-    {
-        target = hostTopLevel (display, key->window);
-        return target != 0 && sendTo (display, target, *key);
-    });
+    const auto target = hostTopLevel (c, (xcb_window_t) key->window);
+    const auto sent = target != 0 && sendTo (c, target, *key);
+    OwnXConnection::flush();
     if (sent)
         keys->held[key->keycode] = { &window, target, *key };
     return sent;
@@ -131,9 +149,9 @@ bool HostKeyForwarder::passOn (const juce::Component& window)
 void HostKeyForwarder::passOnRelease()
 {
     const auto* key = keyFromTheKeyboard (xKeyRelease);
-    auto* display = OwnXConnection::displayIfOpen();
+    auto* c = OwnXConnection::connectionIfOpen();
     auto* keys = HeldKeys::getInstanceWithoutCreating();
-    if (key == nullptr || display == nullptr || keys == nullptr || key->keycode >= std::size (keys->held))
+    if (key == nullptr || c == nullptr || keys == nullptr || key->keycode >= std::size (keys->held))
         return;
 
     // Only the release of a key whose press went on: the host never sees a
@@ -143,14 +161,14 @@ void HostKeyForwarder::passOnRelease()
         return;
     const auto target = held.target;
     held = {};
-    withErrorsTrapped (display, [&] { return sendTo (display, target, *key); });
+    sendAndFlush (c, target, *key);
 }
 
 void HostKeyForwarder::releaseHeldKeys (const juce::Component& window)
 {
-    auto* display = OwnXConnection::displayIfOpen();
+    auto* c = OwnXConnection::connectionIfOpen();
     auto* keys = HeldKeys::getInstanceWithoutCreating();
-    if (display == nullptr || keys == nullptr)
+    if (c == nullptr || keys == nullptr)
         return;
 
     for (auto& held : keys->held)
@@ -163,7 +181,7 @@ void HostKeyForwarder::releaseHeldKeys (const juce::Component& window)
         release.type = xKeyRelease;
         const auto target = held.target;
         held = {};
-        withErrorsTrapped (display, [&] { return sendTo (display, target, release); });
+        sendAndFlush (c, target, release);
     }
 }
 

@@ -131,7 +131,6 @@ MorrowvaleQORAudioProcessorEditor::MorrowvaleQORAudioProcessorEditor (Morrowvale
     setResizable (false, false);
     setSize (EditorLayout::windowWidth, EditorLayout::windowHeight);
     pendingFlagPoll.startTimer (pendingPollMs);
-    onScreenPoll.startTimer (onScreenPollMs);
 }
 
 MorrowvaleQORAudioProcessorEditor::~MorrowvaleQORAudioProcessorEditor()
@@ -139,7 +138,6 @@ MorrowvaleQORAudioProcessorEditor::~MorrowvaleQORAudioProcessorEditor()
     isClosing = true;
     HostKeyForwarder::releaseHeldKeys (*this);
     pendingFlagPoll.stopTimer();
-    onScreenPoll.stopTimer();
     closeStateMenu();
     deleteOpenDialogs();
 

@@ -4,6 +4,7 @@
 
 #include "editor/BrowserLauncher.h"
 #include "editor/EditorLookAndFeels.h"
+#include "editor/HostWindowView.h"
 #include "editor/PresetList.h"
 #include "engine/ParameterIds.h"
 #include "state/PresetFileIdentity.h"
@@ -152,6 +153,7 @@ public:
     // starts as a new window would.
     void checkStillOnScreen();
     void closeEverythingOpen();
+    void closeMenusAndFields();   // the knob fields first, unanswered
     // While a dialog is open, the window's shortcuts and slot switches wait:
     // the dialog's answer belongs to the slot it was asked about.
     bool isDialogOpen() const { return openDialogCount.load() > 0; }
@@ -197,6 +199,10 @@ public:
     void focusOfChildComponentChanged (FocusChangeType) override;
     void focusGained (FocusChangeType) override;
     void keepKeyboardInOpenDialog();
+    void keepKeyboardInOpenKnobField();
+    juce::TextEditor* openKnobField() const;   // the open value field of a knob, if any
+    juce::TextEditor* openTextField() const;
+    bool passKeyToOpenField (const juce::KeyPress&);
     bool isTextEditorFocused() const;
     bool shortcutsBlocked() const;
     void cycleClipMode();
@@ -354,18 +360,10 @@ private:
 
     PendingFlagPoll pendingFlagPoll { *this };
 
-    // The host may hide the window without a word to the framework (see
-    // HostWindowView): a slow poll notices, and the window then closes what
-    // it had open.
-    struct OnScreenPoll : juce::Timer
-    {
-        explicit OnScreenPoll (MorrowvaleQORAudioProcessorEditor& e) : editor (e) {}
-        void timerCallback() override { editor.checkStillOnScreen(); }
-        MorrowvaleQORAudioProcessorEditor& editor;
-    };
-
-    static constexpr int onScreenPollMs = 100;
-    OnScreenPoll onScreenPoll { *this };
+    // The host may hide the window without a word to the framework: the X
+    // server's reports on the host's windows around it tell (see
+    // HostWindowView), and the window then closes what it had open.
+    HostWindowView hostWindowView { *this, [this] { checkStillOnScreen(); } };
     bool seenOnScreen = false;
 
     void cancelOpenDialogs();

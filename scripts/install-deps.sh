@@ -3,7 +3,7 @@
 # are missing. Run as root (or with sudo available).
 set -euo pipefail
 packages=(cmake g++ make pkg-config dpkg-dev patch libasound2-dev libfreetype-dev libfontconfig1-dev
-          libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libjpeg-dev libpng-dev
+          libx11-dev libxcb1-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libjpeg-dev libpng-dev
           zlib1g-dev libflac-dev libvorbis-dev libgtest-dev libbenchmark-dev xvfb xauth x11-utils x11-xkb-utils xdotool imagemagick debian-archive-keyring
           clang libclang-rt-14-dev)
 # Faster builds when present: compiler cache, Ninja, lld.

@@ -80,6 +80,18 @@ juce::TextEditor* InteractiveSlider::InlineEditLabel::createEditorComponent()
     return field;
 }
 
+void InteractiveSlider::InlineEditLabel::textEditorFocusLost (juce::TextEditor& field)
+{
+    // The keyboard went to another window (the host's, or another of the
+    // plug-in's windows in the same process): it comes back to the field
+    // when this window next has it.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused == nullptr || focused->getTopLevelComponent() != getTopLevelComponent())
+        return;
+
+    juce::Label::textEditorFocusLost (field);
+}
+
 //==============================================================================
 InteractiveSlider::InteractiveSlider()
 {
@@ -263,6 +275,14 @@ void InteractiveSlider::timerCallback()
     repaint();
 }
 
+void InteractiveSlider::hideValueOverlay()
+{
+    stopTimer();
+    overlayFading = false;
+    overlayAlpha = 0.0f;
+    repaint();
+}
+
 void InteractiveSlider::restartValueOverlay()
 {
     stopTimer();
@@ -428,10 +448,12 @@ void InteractiveSlider::removeInlineEditor()
         inlineLabel = nullptr;
     }
 
+    // Shown with no hold to end it, the value would stay on the knob until
+    // the next press.
     if (inlineEditing)
     {
         inlineEditing = false;
-        restartValueOverlay();
+        hideValueOverlay();
     }
 }
 

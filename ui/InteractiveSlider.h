@@ -44,6 +44,13 @@ public:
 
     protected:
         juce::TextEditor* createEditorComponent() override;
+
+        // The field closes when the keyboard goes to something else in its
+        // own window, not when it leaves the window for a while: a host may
+        // take the keyboard to its own window around every click and give
+        // it back (Ardour does), and the framework then hands it back to
+        // the field.
+        void textEditorFocusLost (juce::TextEditor&) override;
     };
 
     InteractiveSlider();
@@ -69,6 +76,8 @@ public:
     // The text the value overlay draws for the current value.
     juce::String getOverlayText();
     void restartValueOverlay();
+    // Takes an open field away unanswered (the window closing): the value
+    // stays as it was, and the overlay is hidden, as on a new knob.
     void removeInlineEditor();
 
     void setValueFontHeight (float height) { valueFontHeight = height; }
@@ -99,6 +108,7 @@ private:
     void commitInlineEdit();
     void finishInlineEdit();
     void deleteRetiredLabel (InlineEditLabel*);
+    void hideValueOverlay();
     bool percentScaleApplies() const;
 
     // Fine dragging: the framework measures an absolute drag from the

@@ -26,7 +26,7 @@ namespace
     using QorUiTest::runTool;
 
     enum class Left { presetMenu, stateMenu, saveDialog, valueField };
-    enum class Away { hidden, offItsPeer, hostHidesItsWindow };
+    enum class Away { hidden, offItsPeer, hostHidesItsWindow, hostHidesItsManagedWindow };
 
     const char* describe (Left left)
     {
@@ -47,6 +47,7 @@ namespace
             case Away::hidden:             return "hidden";
             case Away::offItsPeer:         return "taken off its peer";
             case Away::hostHidesItsWindow: return "hidden by its host";
+            case Away::hostHidesItsManagedWindow: return "hidden by its host under a window manager";
         }
         return "";
     }
@@ -89,6 +90,7 @@ namespace
                 case Away::hidden:             editor->setVisible (false); break;
                 case Away::offItsPeer:         editor->removeFromDesktop(); break;
                 case Away::hostHidesItsWindow: host.setShown (false); break;
+                case Away::hostHidesItsManagedWindow: host.hideManaged(); break;
             }
         }
 
@@ -99,6 +101,7 @@ namespace
                 case Away::hidden:             editor->setVisible (true); break;
                 case Away::offItsPeer:         attach(); break;
                 case Away::hostHidesItsWindow: host.setShown (true); break;
+                case Away::hostHidesItsManagedWindow: host.setMinimised (false); break;
             }
             QorUiTest::pumpUntilIdle();
         }
@@ -126,6 +129,23 @@ namespace
         {
             runTool ({ "xdotool", "key", key });
             QorUiTest::pumpUntilIdle();
+        }
+
+        // The host's window takes the keyboard from ours, as Ardour's does
+        // around every click in the window it embeds; what the window was
+        // sent on losing it is handled while the host has it.
+        void hostTakesTheKeyboard()
+        {
+            // A focus request of the window's own still on its way to the
+            // server may land after the host's: the host then asks again,
+            // as Ardour's window does with every click.
+            for (int tries = 0; tries < 5 && editor->hasKeyboardFocus (true); ++tries)
+            {
+                host.takeKeyboardFocus();
+                QorUiTest::pumpUntil ([this] { return ! editor->hasKeyboardFocus (true); }, 2000);
+            }
+            EXPECT_FALSE (editor->hasKeyboardFocus (true)) << "the window kept the keyboard";
+            EXPECT_TRUE (QorUiTest::deliverQueued());
         }
 
         void takeTheKeyboard()
@@ -187,12 +207,19 @@ namespace
                 {
                     click (e.inputGainKnob.getBounds().getCentre(), 1, 2);
                     ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.inputGainKnob.isInlineEditing(); }));
+                    type ("12");
                     break;
                 }
             }
         }
 
         float bypass() { return processor.valueTreeState.getParameter (ParamIds::bypassOn)->getValue(); }
+
+        float inputGain()
+        {
+            auto* p = processor.valueTreeState.getParameter (ParamIds::inputGain);
+            return p->convertFrom0to1 (p->getValue());
+        }
 
         // The window works as a new one does: its save dialog takes the
         // name typed, Escape answers it, and BYP takes a click.
@@ -261,6 +288,11 @@ TEST_P (HiddenWindow, LeavesNothingOpenThatTakesAnotherWindowsKeysOrClicks)
     first.bringBack (away);
     EXPECT_FALSE (first.anythingOpen());
     EXPECT_FALSE (userPresets.getChildFile ("abc.kel").exists());
+    if (left == Left::valueField)
+    {
+        EXPECT_EQ (first.inputGain(), 0.0f) << "the value typed was taken";
+        EXPECT_EQ (first.editor->inputGainKnob.getOverlayAlpha(), 0.0f) << "the knob still shows its value";
+    }
     first.takesTypingAndClicks ("the window shown again");
 }
 
@@ -314,7 +346,8 @@ namespace
 }
 
 INSTANTIATE_TEST_SUITE_P (EachWayAndEachThingOpen, HiddenWindow,
-                          ::testing::Combine (::testing::Values (Away::hidden, Away::offItsPeer, Away::hostHidesItsWindow),
+                          ::testing::Combine (::testing::Values (Away::hidden, Away::offItsPeer, Away::hostHidesItsWindow,
+                                                                 Away::hostHidesItsManagedWindow),
                                               ::testing::Values (Left::presetMenu, Left::stateMenu, Left::saveDialog, Left::valueField)),
                           caseName);
 
@@ -348,4 +381,213 @@ TEST (WindowFocus, TheSaveDialogsFieldKeepsTheTypingWhenTheKeyboardComesBack)
     EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return field.hasKeyboardFocus (false); })) << "the field lost the keyboard to the window";
     Track::type ("abc");
     EXPECT_TRUE (field.getText().contains ("abc")) << field.getText();
+}
+
+// A host that takes the keyboard to its own window around every click in
+// ours and gives it back (Ardour): a double click on a knob still opens its
+// field, the field stays open while the host has the keyboard, and takes
+// the typing once the keyboard is back; Return commits, Escape restores.
+TEST (WindowFocus, AKnobsFieldOpensAndKeepsTheTypingWhileTheHostTakesTheKeyboardAround)
+{
+    if (! QorUiTest::haveDisplay())
+        QOR_SKIP_WINDOW_TEST ("needs a display");
+    if (! runTool ({ "xdotool", "version" }))
+        QOR_SKIP_WINDOW_TEST ("needs xdotool");
+
+    Track track ({ 40, 40 });
+    ASSERT_TRUE (track.host.isOpen());
+    auto& e = *track.editor;
+    auto& knob = e.inputGainKnob;
+    track.clickEmptySpot();
+
+    struct Releases : juce::MouseListener
+    {
+        void mouseUp (const juce::MouseEvent&) override { ++count; }
+        int count = 0;
+    } releases;
+    knob.addMouseListener (&releases, false);
+    struct Remove
+    {
+        ~Remove() { knob.removeMouseListener (&releases); }
+        juce::Component& knob;
+        juce::MouseListener& releases;
+    } remove { knob, releases };
+
+    struct Case
+    {
+        const char* typed;
+        const char* key;
+        float wanted;
+    };
+    for (const auto& c : { Case { "12", "Return", 12.0f }, Case { "5", "Escape", 12.0f } })
+    {
+        SCOPED_TRACE (juce::String (c.typed) + " and " + c.key);
+        // The double click, with the host's window taking the keyboard and
+        // giving it back between its clicks.
+        const auto at = track.origin + knob.getBounds().getCentre();
+        runTool ({ "xdotool", "mousemove", "0", "0" });
+        runTool ({ "xdotool", "mousemove", "--sync", juce::String (at.x), juce::String (at.y) });
+        QorUiTest::pumpUntilIdle();
+        // Quickly, inside the double-click time: once the window has taken
+        // the first click (and the keyboard with it).
+        const auto upsBefore = releases.count;
+        runTool ({ "xdotool", "click", "1" });
+        ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return releases.count > upsBefore && e.hasKeyboardFocus (true); }));
+        track.host.takeKeyboardFocus();
+        ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return ! e.hasKeyboardFocus (true); }));
+        runTool ({ "xdotool", "windowfocus", "--sync",
+                   juce::String ((juce::int64) (juce::pointer_sized_uint) e.getPeer()->getNativeHandle()) });
+        ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.hasKeyboardFocus (true); }));
+        runTool ({ "xdotool", "click", "1" });
+        ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return knob.isInlineEditing(); })) << "the field never opened";
+
+        // Once more with the field open.
+        track.hostTakesTheKeyboard();
+        EXPECT_TRUE (knob.isInlineEditing()) << "the field closed when the host took the keyboard";
+        track.takeTheKeyboard();
+        ASSERT_NE (knob.getInlineLabel(), nullptr);
+        auto* field = knob.getInlineLabel()->getCurrentTextEditor();
+        ASSERT_NE (field, nullptr);
+        EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return field->hasKeyboardFocus (false); })) << "the field never got the keyboard back";
+
+        Track::type (c.typed);
+        Track::press (c.key);
+        EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return ! knob.isInlineEditing(); }));
+        EXPECT_EQ (track.inputGain(), c.wanted);
+    }
+
+    // A click elsewhere in the window still closes the field unanswered.
+    track.click (knob.getBounds().getCentre(), 1, 2);
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return knob.isInlineEditing(); }));
+    Track::type ("3");
+    track.click ({ 300, 340 });
+    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return ! knob.isInlineEditing(); }));
+    EXPECT_EQ (track.inputGain(), 12.0f);
+}
+
+// A window the user minimises keeps its save dialog with the name typed so
+// far; its menus and a knob's field close (each would take the next click of
+// every window to close it), the field leaving the value as it was.
+// Meanwhile the other window works as always.
+TEST (MinimisedWindow, KeepsItsDialogWithTheTypedName)
+{
+    if (! QorUiTest::haveDisplay())
+        QOR_SKIP_WINDOW_TEST ("needs a display");
+    if (! runTool ({ "xdotool", "version" }))
+        QOR_SKIP_WINDOW_TEST ("needs xdotool");
+
+    Track first ({ 40, 40 }), second ({ 40, 460 });
+    ASSERT_TRUE (first.host.isOpen() && second.host.isOpen());
+    const auto userPresets = first.processor.presetManager->presetRoot.getChildFile ("User");
+
+    for (auto left : { Left::presetMenu, Left::stateMenu, Left::saveDialog, Left::valueField })
+    {
+        SCOPED_TRACE (describe (left));
+        first.clickEmptySpot();
+        first.leaveOpen (left);
+        if (::testing::Test::HasFatalFailure())
+            return;
+
+        first.host.setMinimised (true);
+        second.takeTheKeyboard();
+        const auto keeps = left == Left::saveDialog;
+        if (! keeps)
+            EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return juce::Component::getNumCurrentlyModalComponents() == 0
+                                                            && ! first.anythingOpen(); }))
+                << "the minimised window's " << describe (left) << " stayed open";
+        second.takesTypingAndClicks ("the other window");
+
+        first.host.setMinimised (false);
+        first.takeTheKeyboard();
+        if (! keeps)
+        {
+            EXPECT_FALSE (first.anythingOpen());
+            EXPECT_EQ (first.inputGain(), 0.0f);
+            continue;
+        }
+
+        EXPECT_TRUE (first.anythingOpen()) << "the minimised window's " << describe (left) << " was closed";
+        {
+            ASSERT_NE (first.nameDialog(), nullptr);
+            auto& field = first.nameDialog()->textEditor;
+            EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return field.hasKeyboardFocus (false); }));
+            Track::type ("d");
+            EXPECT_EQ (field.getText(), "abcd");
+            Track::press ("Return");
+            EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return userPresets.getChildFile ("abcd.kel").exists(); }))
+                << "the typed name was not saved";
+        }
+    }
+}
+
+// Whether the host shows the window is learnt from the X server's events,
+// through a connection whose errors come back to their requests: nothing of
+// the window, its checks or its keys handed to the host ever sets Xlib's
+// process-wide error handler, which in a plug-in is the host's.
+TEST (WindowCheck, NeverSetsTheProcessWideErrorHandler)
+{
+    if (! QorUiTest::haveDisplay())
+        QOR_SKIP_WINDOW_TEST ("needs a display");
+    if (! runTool ({ "xdotool", "version" }))
+        QOR_SKIP_WINDOW_TEST ("needs xdotool");
+
+    Track track ({ 40, 40 }), second ({ 40, 460 });
+    ASSERT_TRUE (track.host.isOpen() && second.host.isOpen());
+    const auto handler = StandInHostWindow::currentErrorHandler();
+    const auto changes = StandInHostWindow::errorHandlerChanges();
+
+    track.clickEmptySpot();
+    Track::press ("space");   // handed on to the host's window
+    track.leaveOpen (Left::saveDialog);
+    track.host.setMinimised (true);
+    second.takeTheKeyboard();
+    track.host.setMinimised (false);
+    EXPECT_TRUE (track.editor->isDialogOpen());
+    track.sendAway (Away::hostHidesItsWindow);
+    EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return ! track.anythingOpen(); }));
+    track.bringBack (Away::hostHidesItsWindow);
+    track.takesTypingAndClicks ("the window shown again");
+
+    EXPECT_EQ (StandInHostWindow::errorHandlerChanges(), changes);
+    EXPECT_EQ (StandInHostWindow::currentErrorHandler(), handler);
+}
+
+// A host that takes the keyboard to its own window around every click
+// (Ardour) leaves the X server sending the keys to ours while the framework
+// counts the window as without the keyboard: a key then reaches the window
+// itself, not the field the user is typing into. The key is the open
+// field's: the save dialog's name, a knob's value.
+TEST (WindowFocus, KeysReachingTheWindowGoToItsOpenField)
+{
+    if (! QorUiTest::haveDisplay())
+        QOR_SKIP_WINDOW_TEST ("needs a display");
+    if (! runTool ({ "xdotool", "version" }))
+        QOR_SKIP_WINDOW_TEST ("needs xdotool");
+
+    Track track ({ 40, 40 });
+    ASSERT_TRUE (track.host.isOpen());
+    const auto userPresets = track.processor.presetManager->presetRoot.getChildFile ("User");
+
+    for (auto left : { Left::saveDialog, Left::valueField })
+    {
+        SCOPED_TRACE (describe (left));
+        track.clickEmptySpot();
+        track.leaveOpen (left);   // "abc", or "12" into the input knob's field
+        if (::testing::Test::HasFatalFailure())
+            return;
+
+        // The framework loses the keyboard, the X server keeps sending the
+        // keys to the window.
+        track.editor->getPeer()->handleFocusLoss();
+        ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), nullptr);
+        Track::type ("3");
+        Track::press ("Return");
+
+        if (left == Left::saveDialog)
+            EXPECT_TRUE (QorUiTest::pumpUntil ([&] { return userPresets.getChildFile ("abc3.kel").exists(); }))
+                << "the typed name was not saved";
+        else
+            EXPECT_EQ (track.inputGain(), 24.0f) << "123 dB, cut to the range";
+        EXPECT_FALSE (track.anythingOpen());
+    }
 }

@@ -4,7 +4,38 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <atomic>
 #include <deque>
+#include <dlfcn.h>
+
+// Every call of Xlib's XSetErrorHandler in the program (and in a plug-in it
+// loads) comes here first, is counted and goes on to Xlib's.
+namespace
+{
+    std::atomic<int> errorHandlerSets { 0 };
+
+    XErrorHandler xlibSetErrorHandler (XErrorHandler handler)
+    {
+        using Set = XErrorHandler (*) (XErrorHandler);
+        static const auto set = reinterpret_cast<Set> (dlsym (RTLD_NEXT, "XSetErrorHandler"));
+        return set != nullptr ? set (handler) : nullptr;
+    }
+}
+
+extern "C" XErrorHandler XSetErrorHandler (XErrorHandler handler)
+{
+    ++errorHandlerSets;
+    return xlibSetErrorHandler (handler);
+}
+
+int StandInHostWindow::errorHandlerChanges() { return errorHandlerSets.load(); }
+
+void* StandInHostWindow::currentErrorHandler()
+{
+    const auto current = xlibSetErrorHandler (nullptr);
+    xlibSetErrorHandler (current);
+    return reinterpret_cast<void*> (current);
+}
 
 // The timer hands keys back while the test turns the message loop.
 struct StandInHostWindow::Connection : juce::Timer
@@ -143,6 +174,53 @@ void StandInHostWindow::setShown (bool shown)
         XMapWindow (c.display, c.window);
     else
         XUnmapWindow (c.display, c.window);
+    XSync (c.display, False);
+}
+
+namespace
+{
+    void setWindowManagerState (Display* display, Window window, long state)
+    {
+        const auto wmState = XInternAtom (display, "WM_STATE", False);
+        const long value[2] { state, (long) None };
+        XChangeProperty (display, window, wmState, wmState, 32, PropModeReplace,
+                         reinterpret_cast<const unsigned char*> (value), 2);
+    }
+
+    constexpr long withdrawnState = 0, normalState = 1, iconicState = 3;
+}
+
+void StandInHostWindow::setMinimised (bool minimised)
+{
+    auto& c = *connection;
+    if (c.window == 0)
+        return;
+    setWindowManagerState (c.display, c.window, minimised ? iconicState : normalState);
+    if (minimised)
+        XUnmapWindow (c.display, c.window);
+    else
+        XMapWindow (c.display, c.window);
+    XSync (c.display, False);
+}
+
+void StandInHostWindow::hideManaged()
+{
+    auto& c = *connection;
+    if (c.window == 0)
+        return;
+    setWindowManagerState (c.display, c.window, normalState);
+    XUnmapWindow (c.display, c.window);
+    XSync (c.display, False);
+    setWindowManagerState (c.display, c.window, withdrawnState);
+    XSync (c.display, False);
+}
+
+void StandInHostWindow::takeKeyboardFocus()
+{
+    auto& c = *connection;
+    if (c.window == 0)
+        return;
+    XSetInputFocus (c.display, c.window, RevertToParent, CurrentTime);
     XSync (c.display, False);
 }
 

@@ -26,6 +26,26 @@ public:
     // but unviewable, and its toolkit is not told.
     void setShown (bool shown);
 
+    // Minimises or restores the window as a window manager does: the
+    // window's WM_STATE becomes iconic, then the window is unmapped; back,
+    // the state is normal again and the window mapped.
+    void setMinimised (bool minimised);
+
+    // Hides the window as a host does whose window a window manager
+    // manages: unmapped while its WM_STATE still says normal, which the
+    // window manager changes to withdrawn once it has seen it go.
+    void hideManaged();
+
+    // Gives the window the keyboard focus, as a host does that takes the
+    // keyboard to its own window around a click in the embedded one.
+    void takeKeyboardFocus();
+
+    // How often anything in this process has set Xlib's process-wide error
+    // handler (XSetErrorHandler) so far, and the handler in force. The
+    // program's own definition of XSetErrorHandler counts and passes on.
+    static int errorHandlerChanges();
+    static void* currentErrorHandler();
+
     struct Key
     {
         bool press = false;      // false: a release
