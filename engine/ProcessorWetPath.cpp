@@ -271,13 +271,17 @@ void MorrowvaleQORAudioProcessor::processToneTubeAndTape (Frames<V> frames, cons
                           || (tapeActive && s.tapeSmoother.isSmoothing());
     if (! designsMove)
     {
-        // At rest the designs stand still: the tone runs with the designs of
-        // the previous block, and the redesign for the block's end finds
-        // nothing to do, unless the designs fell behind while the wet path
-        // did not run (a move made under bypass).
+        // At rest the designs stand still: the redesign finds nothing to do,
+        // and the tone runs with the designs of the previous block. Only
+        // designs that fell behind while the wet path did not run (a move
+        // made under bypass or at a mix of 0) are remade here, before any
+        // stage runs: this block is the first the mix fades in from dry, so
+        // the step hides under the fade. Made at the block's end instead,
+        // the step would fall where the mix is well on its way or, in a
+        // block longer than the fade, fully wet: a click.
+        designFor (b.toneAtStart, n);
         if (runTone)
             processCascade<V, S, 3> (tonePairs, frames, n);
-        designFor (b.toneAtStart, n);
         tubeAndTape (frames, n, {});
     }
     else

@@ -44,15 +44,23 @@ namespace HostBlocksTests { namespace
         }
     }
 
-    // A loaded instance that has played a block of silence at default settings.
-    std::unique_ptr<juce::AudioPluginInstance> loadedAndPlayed (int block)
+    // A loaded instance, stereo or mono, that has played a block of silence
+    // at default settings.
+    std::unique_ptr<juce::AudioPluginInstance> loadedAndPlayed (int block, int channels = 2)
     {
         auto plugin = QorHost::load (fs, block);
         if (plugin == nullptr)
             return plugin;
+        if (channels == 1)
+        {
+            auto layout = plugin->getBusesLayout();
+            layout.inputBuses.getReference (0) = juce::AudioChannelSet::mono();
+            layout.outputBuses.getReference (0) = juce::AudioChannelSet::mono();
+            EXPECT_TRUE (plugin->setBusesLayout (layout));
+        }
         plugin->enableAllBuses();
         plugin->prepareToPlay (fs, block);
-        juce::AudioBuffer<float> silence (2, block);
+        juce::AudioBuffer<float> silence (channels, block);
         silence.clear();
         runThrough (*plugin, silence, block);
         return plugin;
@@ -66,11 +74,12 @@ namespace HostBlocksTests { namespace
         plugin.prepareToPlay (fs, block);
     }
 
-    juce::AudioBuffer<float> programme (int numSamples)
+    juce::AudioBuffer<float> programme (int numSamples, int channels = 2)
     {
-        auto audio = ToneMeasure::sine (440.0, fs, numSamples, 0.3f);
+        auto audio = ToneMeasure::sine (440.0, fs, numSamples, 0.3f, channels);
         audio.addFrom (0, 0, ToneMeasure::sine (80.0, fs, numSamples, 0.2f), 0, 0, numSamples);
-        audio.copyFrom (1, 0, ToneMeasure::sine (1000.0, fs, numSamples, 0.25f), 0, 0, numSamples);
+        if (channels > 1)
+            audio.copyFrom (1, 0, ToneMeasure::sine (1000.0, fs, numSamples, 0.25f), 0, 0, numSamples);
         return audio;
     }
 
@@ -155,26 +164,28 @@ namespace HostBlocksTests { namespace
     }
 
     // A host that hands over more samples than it announced (twice and
-    // sixteen times as many, and a length that is no multiple) gets the
-    // output of the same audio in blocks of the announced size, instead of a
-    // corrupted heap.
+    // sixteen times as many, a length that is no multiple, one sample more;
+    // stereo and mono) gets the output of the same audio in blocks of the
+    // announced size, instead of a corrupted heap.
     TEST (HostLongBlock, ABlockLongerThanAnnouncedPlaysAsInAnnouncedBlocks)
     {
-        struct Case { int announced, delivered; };
-        for (const auto& c : { Case { 64, 128 }, Case { 64, 1024 }, Case { 512, 1024 }, Case { 512, 8192 }, Case { 512, 3 * 512 + 17 } })
+        struct Case { int announced, delivered, channels = 2; };
+        for (const auto& c : { Case { 64, 128 }, Case { 64, 1024 }, Case { 512, 1024 }, Case { 512, 8192 }, Case { 512, 3 * 512 + 17 },
+                               Case { 64, 65 }, Case { 64, 65, 1 }, Case { 512, 3 * 512 + 17, 1 } })
         {
-            SCOPED_TRACE (testing::Message() << c.delivered << " samples announced as at most " << c.announced);
+            SCOPED_TRACE (testing::Message() << c.delivered << " samples announced as at most " << c.announced << ", "
+                                             << c.channels << " channel(s)");
             const int length = 4 * c.delivered;
-            auto expected = programme (length);
-            auto reference = loadedAndPlayed (c.announced);
+            auto expected = programme (length, c.channels);
+            auto reference = loadedAndPlayed (c.announced, c.channels);
             ASSERT_NE (reference, nullptr);
             prepareAgain (*reference, c.announced);
             runThrough (*reference, expected, c.announced);
 
-            auto plugin = loadedAndPlayed (c.announced);
+            auto plugin = loadedAndPlayed (c.announced, c.channels);
             ASSERT_NE (plugin, nullptr);
             prepareAgain (*plugin, c.announced);
-            auto played = programme (length);
+            auto played = programme (length, c.channels);
             runThrough (*plugin, played, c.delivered);
 
             const auto d = compare (played, expected, 0.0);

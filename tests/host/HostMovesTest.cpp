@@ -122,6 +122,27 @@ namespace
         };
     }
 
+    // The host's own bypass button pressed and released at the given samples.
+    Automation hostBypassSteps (std::vector<std::pair<int, bool>> points)
+    {
+        return [points] (juce::AudioPluginInstance& plugin, int sample)
+        {
+            for (const auto& [at, on] : points)
+                if (at == sample)
+                    if (auto* bypass = plugin.getBypassParameter())
+                        bypass->setValueNotifyingHost (on ? 1.0f : 0.0f);
+        };
+    }
+
+    Automation together (Automation first, Automation second)
+    {
+        return [first, second] (juce::AudioPluginInstance& plugin, int sample)
+        {
+            first (plugin, sample);
+            second (plugin, sample);
+        };
+    }
+
     // Transformer and limiter off: with nothing moving, the band above 1 kHz
     // of a 100 Hz tone lies at about -90 dBFS.
     const std::vector<Setting> quietChain { { "trafoOn", "0" }, { "clipMode", "OFF" }, { "inputGain", "0" },
@@ -246,6 +267,52 @@ namespace
             for (int c = 0; c < 2; ++c)
                 difference.addFrom (c, 0, reference, c, 0, length, -1.0f);
             EXPECT_LT (HighBand::peakDb (difference, move.rate, 2 * grid), -65.0) << move.name;
+        }
+        plugin->releaseResources();
+    }
+
+    // A move made while the chain does not run (BYP, the host's bypass, a
+    // Global Mix of 0) is heard first when the mix fades back in: the tone
+    // filters take the new settings under that fade, as they do in blocks of
+    // one sample. Remade only at the end of the first block back, they
+    // stepped where the fade was well on its way, or over in a block longer
+    // than it (Tone 0 to 100 under BYP, blocks of 4,096: -4.4 dBFS above
+    // 1 kHz against -98 in blocks of one sample; 1,024: -22 dBFS). What the
+    // filters' old states give under the new design at the fade's very start
+    // stays more than 70 dB under the tone: the mixer's proportion moves in
+    // steps of 64 samples, so its first samples let a little more of it
+    // through than in blocks of one sample.
+    TEST (HostMoves, AMoveMadeWhileBypassedIsHeardWithoutAClickOnRelease)
+    {
+        auto plugin = loadPlugin();
+        ASSERT_NE (plugin, nullptr);
+
+        const int offAt = grid, moveAt = 3 * grid, releaseAt = 5 * grid, length = 8 * grid;
+        const Move moves[] = {
+            { "Tone 0 to 100 under BYP", { { "toneTilt", "0" } },
+              together (steps ("bypassOn", { { offAt, "1" }, { releaseAt, "0" } }), steps ("toneTilt", { { moveAt, "100" } })), length },
+            { "Tone 0 to 100 under BYP at 44.1 kHz", { { "toneTilt", "0" } },
+              together (steps ("bypassOn", { { offAt, "1" }, { releaseAt, "0" } }), steps ("toneTilt", { { moveAt, "100" } })), length, 44100.0 },
+            { "Tone 50 to 0 under the host's bypass", {},
+              together (hostBypassSteps ({ { offAt, true }, { releaseAt, false } }), steps ("toneTilt", { { moveAt, "0" } })), length },
+            { "Tone 50 to 100 at Global Mix 0", {},
+              together (steps ("globalMix", { { offAt, "0" }, { releaseAt, "100" } }), steps ("toneTilt", { { moveAt, "100" } })), length },
+            { "TUBE and TAPE 0 to 100 under BYP", {},
+              together (steps ("bypassOn", { { offAt, "1" }, { releaseAt, "0" } }),
+                        together (steps ("tubeMix", { { moveAt, "100" } }), steps ("tapeMix", { { moveAt, "100" } }))), length },
+        };
+        const double fewDb = 3.0, inaudible = -78.0;
+
+        for (const auto& move : moves)
+        {
+            const int from = 2 * grid;
+            const double reference = std::max (inaudible - fewDb, HighBand::peakDb (play (*plugin, move, lowTone (move), 1), move.rate, from));
+            for (int blockSize : { 64, 512, 1024, 4096 })
+            {
+                const double level = HighBand::peakDb (play (*plugin, move, lowTone (move), blockSize), move.rate, from);
+                EXPECT_LE (level, reference + fewDb) << move.name << " in blocks of " << blockSize << ": " << level
+                                                     << " dBFS above 1 kHz, in blocks of one sample " << reference;
+            }
         }
         plugin->releaseResources();
     }
