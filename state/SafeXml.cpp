@@ -446,13 +446,36 @@ namespace SafeXml
                 keptChildren.push_back (std::move (child));
             }
 
+            static bool isWordChar (char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+            // One pass over the text, word by word. (Searching the text for
+            // each key word in turn cost a call for every place a word's
+            // first letter stands: a text of nothing but that letter took
+            // several times as long as plain text.)
             bool holdsAKeyWord (const Kept& element) const
             {
                 if (keyWords.empty())
                     return true;
                 const auto first = std::find_if (element.attributes.begin(), element.attributes.end(), [] (const Kept::Attribute& a) { return a.name == 0; });
-                return first != element.attributes.end()
-                    && std::any_of (keyWords.begin(), keyWords.end(), [&first] (const std::string& word) { return first->value.find (word) != std::string::npos; });
+                if (first == element.attributes.end())
+                    return false;
+                const std::string_view text (first->value);
+                for (size_t i = 0; i < text.size();)
+                {
+                    if (! isWordChar (text[i]))
+                    {
+                        ++i;
+                        continue;
+                    }
+                    auto wordEnd = i;
+                    while (wordEnd < text.size() && isWordChar (text[wordEnd]))
+                        ++wordEnd;
+                    const auto word = text.substr (i, wordEnd - i);
+                    if (std::find (keyWords.begin(), keyWords.end(), word) != keyWords.end())
+                        return true;
+                    i = wordEnd;
+                }
+                return false;
             }
 
             // A kept child's properties as a value tree made of it holds them
