@@ -1,7 +1,9 @@
 #include "state/SafeXml.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -784,11 +786,18 @@ namespace SafeXml
 
     std::unique_ptr<juce::XmlElement> fromFile (const juce::File& file, const Reading& reading, juce::int64 maxBytes)
     {
-        if (! file.existsAsFile() || file.getSize() > maxBytes)
+        // Only a regular file (behind any links) is opened: opening a named
+        // pipe waits until something writes to it, and a device never ends.
+        // Neither is read further than one byte past the limit, whatever
+        // size it reported: some files report none and hold no end of bytes.
+        std::error_code error;
+        if (! std::filesystem::is_regular_file (std::filesystem::u8path (file.getFullPathName().toStdString()), error)
+            || file.getSize() > maxBytes)
             return {};
 
+        juce::FileInputStream in (file);
         juce::MemoryBlock bytes;
-        if (! file.loadFileAsData (bytes) || (juce::int64) bytes.getSize() > maxBytes)
+        if (! in.openedOk() || (juce::int64) in.readIntoMemoryBlock (bytes, (std::ptrdiff_t) maxBytes + 1) > maxBytes)
             return {};
 
         // UTF-16 text (with its byte-order mark) is converted by the framework

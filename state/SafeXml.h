@@ -89,7 +89,8 @@ namespace SafeXml
     std::unique_ptr<juce::XmlElement> fromBinary (const void* data, int sizeInBytes, const Reading& reading);
 
     // The document element of an XML file of at most maxBytes, read for
-    // `reading`; null when the file cannot be read, is larger, is not valid
+    // `reading`; null when the file is no regular file (behind any links),
+    // cannot be read, is larger (it is never read further), is not valid
     // UTF-8 (or UTF-16 with its byte-order mark) or not plain XML.
     std::unique_ptr<juce::XmlElement> fromFile (const juce::File& file, const Reading& reading, juce::int64 maxBytes);
 }
