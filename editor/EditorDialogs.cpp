@@ -448,10 +448,14 @@ void MorrowvaleQORAudioProcessorEditor::deletePresetConfirmed (int result, const
     }
     if (makeSlotActive (slot) && ! loadPresetEntry (PresetReference::defaultReference()) && ! loadPresetEntry ("Default"))
     {
-        // No default to load: the slot at least stops naming the file that is gone.
+        // No default to load: the slot at least stops naming the file that is
+        // gone. It keeps that preset's settings, which are compared with the
+        // preset it names now, never with the one deleted.
         auto& mirror = slotMirror[(size_t) slot];
         mirror.name = findDefaultPresetEntry (presetEntries);
         audioProcessor.setSlotPresetName (slot, mirror.name);
+        audioProcessor.rejudgeSlot (slot);
+        takeSlotFlags ((size_t) slot, true);
         updatePresetDisplay();
     }
     repaint();

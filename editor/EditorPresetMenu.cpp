@@ -333,17 +333,18 @@ void MorrowvaleQORAudioProcessorEditor::stepPreset (int direction)
         for (const auto& entry : section.entries)
             order.push_back (entry.name);
 
-    // The current entry: the one spelled as the slot names it, else the one
-    // the slot-name rule gives for that name (a bare name from an older
-    // version). A name that is not listed (its preset deleted, say) is where
-    // it sorted: between two rows, or past the last.
+    // The current entry: the one spelled as the slot names it, else the row
+    // of the file that name loads (a bare name from an older version names
+    // the row "User/Warm" or "./Warm"). A name that is not listed (its
+    // preset deleted, say) is where it sorted: between two rows, or past
+    // the last.
     auto name = activePresetName();
     if (name.trim().isEmpty())
         name = order.front();
     auto current = std::find (order.begin(), order.end(), name);
     if (current == order.end())
-        if (const auto named = presetManager->slotNameFor (name); named.isNotEmpty())
-            current = std::find (order.begin(), order.end(), named);
+        if (const auto listedAs = presetList.listedReference (name); listedAs.isNotEmpty())
+            current = std::find (order.begin(), order.end(), listedAs);
     const auto listed = current != order.end();
     const auto place = listed ? (int) (current - order.begin())
                               : (int) (std::lower_bound (order.begin(), order.end(), name, PresetList::menuLess) - order.begin());

@@ -45,6 +45,7 @@ MorrowvaleQORAudioProcessorEditor::MorrowvaleQORAudioProcessorEditor (Morrowvale
     setLookAndFeel (&knobLookAndFeel);
     calloutLookAndFeel = std::make_unique<TransparentCalloutLaf_Global>();
     audioProcessor.addChangeListener (this);
+    audioProcessor.editorOpened();
 
     // Decoded once per process: a reopened window does not decode it again.
     backgroundImage = BackgroundPicture::full();
@@ -177,6 +178,7 @@ MorrowvaleQORAudioProcessorEditor::~MorrowvaleQORAudioProcessorEditor()
         knob->removeInlineEditor();
 
     audioProcessor.removeChangeListener (this);
+    audioProcessor.editorClosed();
     for (const auto& id : trackedIds)
         audioProcessor.valueTreeState.removeParameterListener (id, this);
     audioProcessor.valueTreeState.removeParameterListener (ParamIds::bypassOn, this);

@@ -249,6 +249,25 @@ juce::File PresetList::presetScanRoot (const PresetManager* manager)
     return manager->findPresetFile (PresetReference::defaultReference()).getParentDirectory();
 }
 
+juce::String PresetList::listedReference (const juce::String& name) const
+{
+    if (presetManager == nullptr)
+        return {};
+    const auto named = presetManager->slotNameFor (name);
+    const auto file = named.isEmpty() ? juce::File() : presetManager->findNamedPresetFile (named);
+    if (! file.existsAsFile())
+        return {};
+
+    // The roots in the order the rebuild scans them, each giving its files
+    // references relative to itself.
+    juce::Array<juce::File> roots { presetScanRoot (presetManager) };
+    roots.addArray (presetManager->findLegacyPresetRoots());
+    for (const auto& root : roots)
+        if (root != juce::File() && file.isAChildOf (root))
+            return PresetReference::forFile (file, root);
+    return {};
+}
+
 void PresetList::scanPresetFolder (const juce::File& folder, const juce::File& base, std::vector<juce::String>& names)
 {
     if (folder == juce::File() || ! folder.isDirectory())

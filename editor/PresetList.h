@@ -65,6 +65,11 @@ public:
 
     static juce::File presetScanRoot (const PresetManager* manager);
 
+    // The reference this list gives the file that the slot name `name`
+    // loads: a bare name of an older version ("Warm") is listed as
+    // "User/Warm" or "./Warm". Empty when the name loads no file.
+    juce::String listedReference (const juce::String& name) const;
+
     // Appends the reference of every preset file in `folder` and below it,
     // relative to `base`.
     static void scanPresetFolder (const juce::File& folder, const juce::File& base, std::vector<juce::String>& names);

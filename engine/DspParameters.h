@@ -25,6 +25,10 @@ struct DspParameters
     float tubeMix = ParamRanges::defaultOf (ParamIds::rawTubeMix);
     float tapeMix = ParamRanges::defaultOf (ParamIds::rawTapeMix);
 
+    // The host's own bypass (the one a format adapter adds beside bypassOn)
+    // is on for this block: it bypasses as bypassOn does.
+    bool hostBypassed = false;
+
     // A value that is not a finite number leaves the field at its default,
     // and every value is held to its parameter's range: the DSP never sees a
     // level, cutoff or mix that could make it silent or non-finite, whatever
@@ -55,7 +59,7 @@ struct DspParameters
         return p;
     }
 
-    bool bypassed() const noexcept { return bypassOn > 0.5f; }
+    bool bypassed() const noexcept { return bypassOn > 0.5f || hostBypassed; }
     int limiterMode() const noexcept { return (int) clipMode; }
     float mixTarget() const noexcept { return bypassed() ? 0.0f : globalMix / 100.0f; }
 };

@@ -27,31 +27,46 @@ namespace
     }
 }
 
-void DspSmoothers::prepare (double fs, const DspParameters& params)
+void DspSmoothers::prepare (double fs)
 {
     // Ramp times are single-precision constants, except the two on/off fades
     // of the cut filters, which use the double value.
     auto single = [fs] (float seconds) { return rampSteps (fs, (double) seconds); };
 
-    const auto t = targetsFor (params, fs);
-    struct Setup { Linear& smoother; int steps; float value; };
-    for (auto s : { Setup { mixSmoother, single (0.02f), t.mix },
-                    Setup { tubeSmoother, single (0.02f), t.tube },
-                    Setup { tapeSmoother, single (0.02f), t.tape },
-                    Setup { inputGainSmoother, single (0.02f), t.inputGain },
-                    Setup { outputGainSmoother, single (0.02f), t.outputGain },
-                    Setup { hpfCutoffSmoother, single (0.04f), t.hpfCutoff },
-                    Setup { lpfCutoffSmoother, single (0.025f), t.lpfCutoff },
-                    Setup { hpfOnSmoother, rampSteps (fs, 0.04), t.hpfOn },
-                    Setup { lpfOnSmoother, rampSteps (fs, 0.03), t.lpfOn },
-                    Setup { toneSmoother, single (0.02f), t.tone },
-                    Setup { trafoOnSmoother, single (0.01f), t.trafoOn },
-                    Setup { limiterOnSmoother, single (0.023f), t.limiterOn } })
-    {
+    struct Setup { Linear& smoother; int steps; };
+    for (auto s : { Setup { mixSmoother, single (0.02f) },
+                    Setup { tubeSmoother, single (0.02f) },
+                    Setup { tapeSmoother, single (0.02f) },
+                    Setup { inputGainSmoother, single (0.02f) },
+                    Setup { outputGainSmoother, single (0.02f) },
+                    Setup { hpfCutoffSmoother, single (0.04f) },
+                    Setup { lpfCutoffSmoother, single (0.025f) },
+                    Setup { hpfOnSmoother, rampSteps (fs, 0.04) },
+                    Setup { lpfOnSmoother, rampSteps (fs, 0.03) },
+                    Setup { toneSmoother, single (0.02f) },
+                    Setup { trafoOnSmoother, single (0.01f) },
+                    Setup { limiterOnSmoother, single (0.023f) },
+                    Setup { limiterReleaseSmoother, single (0.023f) } })
         s.smoother.reset (s.steps);
+}
+
+void DspSmoothers::startOn (const DspParameters& params, double fs) noexcept
+{
+    const auto t = targetsFor (params, fs);
+    struct Start { Linear& smoother; float value; };
+    for (auto s : { Start { mixSmoother, t.mix },
+                    Start { tubeSmoother, t.tube },
+                    Start { tapeSmoother, t.tape },
+                    Start { inputGainSmoother, t.inputGain },
+                    Start { outputGainSmoother, t.outputGain },
+                    Start { hpfCutoffSmoother, t.hpfCutoff },
+                    Start { lpfCutoffSmoother, t.lpfCutoff },
+                    Start { hpfOnSmoother, t.hpfOn },
+                    Start { lpfOnSmoother, t.lpfOn },
+                    Start { toneSmoother, t.tone },
+                    Start { trafoOnSmoother, t.trafoOn },
+                    Start { limiterOnSmoother, t.limiterOn } })
         s.smoother.setCurrentAndTargetValue (s.value);
-    }
-    limiterReleaseSmoother.reset (single (0.023f));
 }
 
 void DspSmoothers::setTargets (const DspParameters& p, float sampleRate) noexcept
@@ -72,12 +87,4 @@ void DspSmoothers::setTargets (const DspParameters& p, float sampleRate) noexcep
     trafoOnSmoother.setTargetValue (t.trafoOn);
     mixSmoother.setTargetValue (t.mix);
     limiterOnSmoother.setTargetValue (t.limiterOn);
-}
-
-void DspSmoothers::settleOnTargets() noexcept
-{
-    for (auto* s : { &mixSmoother, &tubeSmoother, &tapeSmoother, &inputGainSmoother, &outputGainSmoother,
-                     &hpfCutoffSmoother, &lpfCutoffSmoother, &hpfOnSmoother, &lpfOnSmoother, &toneSmoother,
-                     &trafoOnSmoother, &limiterOnSmoother })
-        s->setCurrentAndTargetValue (s->getTargetValue());
 }

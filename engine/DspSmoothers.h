@@ -23,15 +23,15 @@ struct DspSmoothers
     Linear limiterOnSmoother;
     Linear limiterReleaseSmoother;
 
-    // Sets every ramp length for the rate and puts every smoother (but the
-    // limiter release, which the limiter owns) on its value without a ramp.
-    void prepare (double sampleRate, const DspParameters& params);
+    // Sets every ramp length for the rate.
+    void prepare (double sampleRate);
+
+    // Puts every smoother (but the limiter release, which the limiter owns)
+    // on the value the parameters give, without a ramp.
+    void startOn (const DspParameters& params, double sampleRate) noexcept;
 
     // New targets from the parameters of this block (all but the limiter release).
     void setTargets (const DspParameters& params, float sampleRate) noexcept;
-
-    // Puts every smoother that setTargets steers on its target, without a ramp.
-    void settleOnTargets() noexcept;
 };
 
 // The value a smoother will hold after n more steps, without moving it.

@@ -31,12 +31,13 @@ struct DspState
     // Largest block the sized objects accept; longer host blocks are cut into parts.
     int blockCapacity = 0;
 
-    // Rate of the last preparation.
+    // Rate of the last preparation, as the chain runs it and as it was given.
     float sampleRate = 0.0f;
+    double preparedSampleRate = 0.0;
 
     // Nothing has played since the last preparation: the next block starts
-    // settled on the values it finds.
-    bool settleOnNextBlock = false;
+    // from the values it finds.
+    bool startOnNextBlock = false;
 
     // A stereo block runs the chain on its two channels interleaved (left,
     // right, left, right, ...), so that both channels share one instruction

@@ -11,6 +11,11 @@ MorrowvaleQORAudioProcessor::MorrowvaleQORAudioProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       valueTreeState (*this, nullptr, "QORParamsV3_RESET", createParameterLayout())
 {
+    // The parameter tree's own timer runs only while an editor is open (see
+    // editorOpened). Everything that reads parameter values from the tree
+    // takes them through copyState, which brings it up to date.
+    valueTreeState.setStateUpdateTimerRunning (false);
+
     // Every live state says that the cut-filter sentinels mean OFF; stored
     // states without this property are migrated on restore.
     valueTreeState.state.setProperty (ParameterRows::sentinelsVersion, 1, nullptr);
@@ -48,7 +53,6 @@ MorrowvaleQORAudioProcessor::MorrowvaleQORAudioProcessor()
     for (auto& level : meterLevelDb)
         level.store (-100.0f);
 
-    startTimer (uiPollIntervalMs);
     registerInstance (*this);
 }
 

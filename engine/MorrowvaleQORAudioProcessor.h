@@ -33,6 +33,9 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    // The host's own bypass: bypasses as bypassOn does.
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
@@ -49,6 +52,16 @@ public:
 
     void handleAsyncUpdate() override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    // Called by the editor as it opens and closes (message thread). Flags
+    // raised on other threads reach an open editor through a poll on the
+    // message thread, which runs, with the parameter tree's own timer, only
+    // while an editor is open: with none, nothing of the processor posts to
+    // the message queue. A host that deletes the last instance from a
+    // message of its own may otherwise find this instance's queue ready in
+    // the same round of its loop, and serve it after the instance is gone.
+    void editorOpened();
+    void editorClosed();
 
     // Redesigns the signal-dependent filters when one of these moved beyond its
     // tolerance since the last design; called once per wet block while the
@@ -230,8 +243,13 @@ public:
     std::atomic<bool> fastSaturator { true };
 
 private:
+    // The whole chain for one host block, with the host's bypass on or off.
+    void process (juce::AudioBuffer<float>&, juce::MidiBuffer&, bool hostBypassed);
     // Processes samples [offset, offset + length) of the buffer as a block of its own.
-    void processPart (juce::AudioBuffer<float>&, juce::MidiBuffer&, int offset, int length);
+    void processPart (juce::AudioBuffer<float>&, juce::MidiBuffer&, int offset, int length, bool hostBypassed);
+    // Puts every stage where a run with these settings starts, for the rate
+    // of the last preparation.
+    void startFrom (const DspParameters&);
     // Hands the input to the wet stages (a stereo block interleaved into
     // dsp.interleaved, a mono one in place) with every sample that is no
     // signal (NaN, infinite, or of a magnitude nothing real reaches) silenced,
@@ -260,8 +278,9 @@ private:
     void replaceSlotBlob (size_t index, juce::MemoryBlock&& blob);
 
     // Flags raised on other threads (the audio thread among them) reach the
-    // editor through this poll on the message thread.
+    // editor through this poll on the message thread, while one is open.
     void timerCallback() override;
+    int openEditors = 0; // message thread only
 
     // The tracked parameters are listened to directly rather than through the
     // parameter tree, whose listener lists lock and allocate on first use on

@@ -42,6 +42,14 @@ void OutputCutFilters::prepare (double sampleRate, float hpfCutoff, float lpfCut
             f->prepare (sampleRate);
             f->setResonance (0.707f);
         }
+    }
+    setCutoffs (hpfCutoff, lpfCutoff);
+}
+
+void OutputCutFilters::setCutoffs (float hpfCutoff, float lpfCutoff) noexcept
+{
+    for (size_t c = 0; c < 2; ++c)
+    {
         outputHighPass[c].setCutoffFrequency (hpfCutoff);
         outputLowPass[c].setCutoffFrequency (lpfCutoff);
     }

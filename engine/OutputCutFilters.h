@@ -39,7 +39,9 @@ public:
     float cachedHpfCutoff = -1.0f;
     float cachedLpfCutoff = -1.0f;
 
+    // The rate, the states cleared, and the cutoffs.
     void prepare (double sampleRate, float hpfCutoff, float lpfCutoff) noexcept;
+    void setCutoffs (float hpfCutoff, float lpfCutoff) noexcept;
 
     // V is float for mono (channel 0) and StereoFloat for stereo.
     template <typename V>

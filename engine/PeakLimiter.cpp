@@ -13,9 +13,8 @@ namespace
 float PeakLimiter::threshold() noexcept { return limiterThreshold; }
 float PeakLimiter::ceiling() noexcept { return limiterCeiling; }
 
-void PeakLimiter::prepare (int clipMode, float sampleRate, DspSmoothers::Linear& releaseSmoother) noexcept
+void PeakLimiter::startOn (int clipMode, float sampleRate, DspSmoothers::Linear& releaseSmoother) noexcept
 {
-    resetGains();
     limiterReleaseCoeff = limiterReleaseCoefficient (clipMode, sampleRate);
     clipModeCache = clipMode;
     releaseSmoother.setCurrentAndTargetValue (limiterReleaseCoeff);

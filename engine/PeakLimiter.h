@@ -19,8 +19,8 @@ public:
     float limiterReleaseCoeff = 0.0f;
     int clipModeCache = -1;
 
-    // Gains back to 1 and the release for the mode; the release smoother starts on it.
-    void prepare (int clipMode, float sampleRate, DspSmoothers::Linear& releaseSmoother) noexcept;
+    // The release for the mode, with the release smoother on it.
+    void startOn (int clipMode, float sampleRate, DspSmoothers::Linear& releaseSmoother) noexcept;
 
     // A new release when the mode or the rate changed since it was last computed.
     void followMode (int clipMode, float sampleRate, float designedSampleRate,

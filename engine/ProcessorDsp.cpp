@@ -12,6 +12,16 @@ namespace
 {
     // Every sized object holds at least this many samples, whatever the host announces.
     constexpr int minimumBlockCapacity = 32768;
+
+    // Where the output filters start: the high-pass at its cutoff, or at
+    // 10 Hz while it is off, both below Nyquist; the low-pass at its cutoff.
+    struct OutputCutoffs { float highPass, lowPass; };
+
+    OutputCutoffs outputCutoffs (const DspParameters& params, double sampleRate)
+    {
+        const float hpfCutoff = isHpfOn (params.outLowCutFreq) ? snapHpfValue (params.outLowCutFreq) : 10.0f;
+        return { std::min ((float) (0.49 * sampleRate), hpfCutoff), lpfCutoffForDsp (params.outHighCutFreq, sampleRate) };
+    }
 }
 
 void MorrowvaleQORAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -25,46 +35,70 @@ void MorrowvaleQORAudioProcessor::prepareToPlay (double sampleRate, int maximumE
     if (! SampleRateRange::accepts (sampleRate))
         sampleRate = SampleRateRange::fallback;
 
-    const auto params = DspParameters::read (rawParameterValues);
     const auto fs = (float) sampleRate;
 
     dsp.sampleRate = fs;
+    dsp.preparedSampleRate = sampleRate;
     dsp.blockCapacity = std::max (maximumExpectedSamplesPerBlock, minimumBlockCapacity);
 
     const juce::dsp::ProcessSpec stereoSpec { sampleRate, (juce::uint32) dsp.blockCapacity, 2 };
 
     dsp.filters.prepare (sampleRate);
     dsp.interleaved.assign ((size_t) dsp.blockCapacity * 2, 0.0f);
+    dsp.smoothers.prepare (sampleRate);
 
-    const float hpfCutoff = isHpfOn (params.outLowCutFreq) ? snapHpfValue (params.outLowCutFreq) : 10.0f;
-    dsp.outputFilters.prepare (sampleRate, std::min ((float) (0.49 * sampleRate), hpfCutoff),
-                               lpfCutoffForDsp (params.outHighCutFreq, sampleRate));
-
-    dsp.smoothers.prepare (sampleRate, params);
-
-    // The signal-dependent designs follow the current settings from the
-    // first block on: the tone filters run before each block's redesign, and
-    // would otherwise play the first block after a preparation (683 ms of an
-    // offline render's large blocks) with no tilt at all. The first block
-    // settles again on what it finds, for a state restored or a value
-    // changed before it.
-    designSignalFilters (fs);
-    dsp.settleOnNextBlock = true;
-
-    // The mixer starts settled on the current mix, so that it never fades
-    // from a stale proportion after a preparation.
-    const float mix = dsp.smoothers.mixSmoother.getCurrentValue();
     dsp.dryWetMixer.setMixingRule (juce::dsp::DryWetMixingRule::linear);
     dsp.dryWetMixer.setWetLatency (0.0f);
-    dsp.dryWetMixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, mix));
     dsp.dryWetMixer.prepare (stereoSpec);
+
+    const auto params = DspParameters::read (rawParameterValues);
+    const auto cutoffs = outputCutoffs (params, sampleRate);
+    dsp.outputFilters.prepare (sampleRate, cutoffs.highPass, cutoffs.lowPass);
+    dsp.tape.prepare (fs, false, dsp.blockCapacity);
+    dsp.limiter.resetGains();
+
+    analogWavetables(); // built here, never on the audio thread
+
+    startFrom (params);
+
+    // The first block starts again from the values it finds, for a state
+    // restored or a value changed in between.
+    dsp.startOnNextBlock = true;
+}
+
+// Where every stage starts a run: the smoothers on their values without a
+// ramp, and the signal-dependent designs, the output filters' cutoffs, the
+// mixer and its follower, the tape's engage envelope and the limiter's
+// release made for them. The preparation starts here; so does the first
+// block after it, with the values it finds, so that it plays exactly what a
+// preparation made with them would. Nothing has played in between, so the
+// filter and stage states are still those the preparation cleared.
+void MorrowvaleQORAudioProcessor::startFrom (const DspParameters& params)
+{
+    const double sampleRate = dsp.preparedSampleRate;
+    const float fs = dsp.sampleRate;
+    auto& s = dsp.smoothers;
+
+    s.startOn (params, sampleRate);
+
+    // The signal-dependent designs follow the settings from the first sample
+    // on: the tone filters run before each block's redesign, and would
+    // otherwise play the first block (683 ms of an offline render's large
+    // blocks) with no tilt at all.
+    dsp.filters.invalidateDesignCaches();
+    designSignalFilters (fs);
+
+    const auto cutoffs = outputCutoffs (params, sampleRate);
+    dsp.outputFilters.setCutoffs (cutoffs.highPass, cutoffs.lowPass);
+
+    // The mixer sits on the mix, with no fade of its own pending.
+    const float mix = s.mixSmoother.getCurrentValue();
+    dsp.dryWetMixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, mix));
     dsp.dryWetMixer.reset();
     dsp.dryWetMixerRamp.prepare (sampleRate, mix);
 
-    dsp.tape.prepare (fs, params.tapeMix > 0.0f, dsp.blockCapacity);
-    dsp.limiter.prepare (params.limiterMode(), fs, dsp.smoothers.limiterReleaseSmoother);
-
-    analogWavetables(); // built here, never on the audio thread
+    dsp.tape.startEngage (params.tapeMix > 0.0f);
+    dsp.limiter.startOn (params.limiterMode(), fs, s.limiterReleaseSmoother);
 }
 
 FilterBank::Redesigned MorrowvaleQORAudioProcessor::updateFilterCoefficients (float sampleRate, float tone, float tapeDrive, float tape, float tube)
@@ -80,6 +114,21 @@ void MorrowvaleQORAudioProcessor::designSignalFilters (float sampleRate) noexcep
 }
 
 void MorrowvaleQORAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    process (buffer, midi, false);
+}
+
+// The processor names no bypass parameter, so each format adapter adds one
+// of its own, which hosts show and automate as their bypass button, and
+// calls this while it is on. It bypasses as bypassOn does (the same fade
+// out, the same untouched input once faded, the same fade back), rather than
+// the adapter's instant switch to the input with the chain stopped.
+void MorrowvaleQORAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    process (buffer, midi, true);
+}
+
+void MorrowvaleQORAudioProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool hostBypassed)
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -100,7 +149,7 @@ void MorrowvaleQORAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     if (block.numSamples > dsp.blockCapacity)
     {
         for (int offset = 0; offset < block.numSamples; offset += dsp.blockCapacity)
-            processPart (buffer, midi, offset, std::min (block.numSamples - offset, dsp.blockCapacity));
+            processPart (buffer, midi, offset, std::min (block.numSamples - offset, dsp.blockCapacity), hostBypassed);
         return;
     }
 
@@ -108,17 +157,14 @@ void MorrowvaleQORAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
         for (int ch = 2; ch < block.numChannels; ++ch)
             buffer.clear (ch, 0, block.numSamples);
 
-    const auto params = DspParameters::read (rawParameterValues);
+    auto params = DspParameters::read (rawParameterValues);
+    params.hostBypassed = hostBypassed;
     auto& s = dsp.smoothers;
-    s.setTargets (params, block.sampleRate);
     // Nothing has played since the preparation, so there is nothing to ramp
-    // from: the block starts on the values it finds, with their designs, as
-    // a preparation made with them would.
-    if (std::exchange (dsp.settleOnNextBlock, false))
-    {
-        s.settleOnTargets();
-        designSignalFilters (block.sampleRate);
-    }
+    // from: the block starts on the values it finds.
+    if (std::exchange (dsp.startOnNextBlock, false))
+        startFrom (params);
+    s.setTargets (params, block.sampleRate);
     dsp.limiter.followMode (params.limiterMode(), block.sampleRate, dsp.filters.cachedSampleRate, s.limiterReleaseSmoother);
 
     // Fully dry only once the mix has settled at 0 and the mixer has finished
@@ -138,10 +184,10 @@ void MorrowvaleQORAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     updateMeters (block.activeChannels, buffer, block.numSamples);
 }
 
-void MorrowvaleQORAudioProcessor::processPart (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int offset, int length)
+void MorrowvaleQORAudioProcessor::processPart (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int offset, int length, bool hostBypassed)
 {
     juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), offset, length);
-    processBlock (part, midi);
+    process (part, midi, hostBypassed);
 }
 
 void MorrowvaleQORAudioProcessor::processBypassPath (const DspParameters& params, const DspBlock& block)

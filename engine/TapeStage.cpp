@@ -55,7 +55,7 @@ void TapeStage::prepare (float fs, bool tapeOn, int blockCapacity)
     compReleaseSlowCoeff = onePoleCoefficient (fs, 0.2f);
     detectorDcCoeff = std::exp (-2.0f * juce::MathConstants<float>::pi * 90.0f / fs);
     tapeEngageCoeff = onePoleCoefficient (fs, 0.01f);
-    tapeEngage = tapeOn ? 1.0f : 0.0f;
+    startEngage (tapeOn);
 }
 
 void TapeStage::clearStates() noexcept

@@ -46,6 +46,9 @@ public:
     // The engage envelope moved by n steps in closed form (bypass path).
     void advanceEngage (int numSamples, bool tapeOn) noexcept;
 
+    // The engage envelope settled where a run starts: engaged when the tape is on.
+    void startEngage (bool tapeOn) noexcept { tapeEngage = tapeOn ? 1.0f : 0.0f; }
+
     float tapeEnvAttackCoeff = 0.0f;
     float tapeEnvReleaseCoeff = 0.0f;
     float driftSmoothCoeff = 0.0f;

@@ -432,8 +432,10 @@ bool MorrowvaleQORAudioProcessor::valuesEqualAsText (const juce::String& id, flo
 // Any thread may ask for the editor to be told, the audio thread among them,
 // and there it may only raise a flag: posting a message takes a lock and
 // writes to a pipe, and even asking which thread this is takes a lock. The
-// poll timer on the message thread picks the flag up, so a burst of requests
-// from any threads becomes one change message.
+// poll timer on the message thread picks the flag up while an editor is
+// open, so a burst of requests from any threads becomes one change message;
+// with no editor there is no one to tell, and an editor reads the slots
+// afresh as it opens.
 void MorrowvaleQORAudioProcessor::requestUiUpdate()
 {
     notifyPending.store (true);
@@ -449,6 +451,26 @@ void MorrowvaleQORAudioProcessor::timerCallback()
 {
     if (notifyPending.load())
         handleAsyncUpdate();
+}
+
+// The parameter tree's timer, which copies parameter changes into its state
+// tree, runs with the poll, as it always did while a window was open.
+void MorrowvaleQORAudioProcessor::editorOpened()
+{
+    if (openEditors++ == 0)
+    {
+        startTimer (uiPollIntervalMs);
+        valueTreeState.setStateUpdateTimerRunning (true);
+    }
+}
+
+void MorrowvaleQORAudioProcessor::editorClosed()
+{
+    if (openEditors > 0 && --openEditors == 0)
+    {
+        stopTimer();
+        valueTreeState.setStateUpdateTimerRunning (false);
+    }
 }
 
 MorrowvaleQORAudioProcessor::DirtyTrackingHold::DirtyTrackingHold (MorrowvaleQORAudioProcessor& processor, Wait wait)

@@ -278,3 +278,36 @@ TEST_F (PresetMark, APresetNamingSomeParametersIsComparedOnWhatItNames)
     EXPECT_TRUE (processor->slotDirty[0].load());
     EXPECT_TRUE (shows (*editor, " Older * "));
 }
+
+// With the factory default gone from disk, deleting the preset on screen
+// leaves its settings and names the first listed preset instead. The mark
+// then compares with that preset, not with the deleted one.
+TEST_F (PresetMark, ADeleteWithoutADefaultToLoadComparesWithThePresetNamedInstead)
+{
+    ScopedPresetFiles files (root());
+    const FileTakenAway noDefault (root().getChildFile ("Factory/Default.kel"));
+    ASSERT_TRUE (noDefault.removed);
+
+    files.writePreset ("Aaa.kel", 10.0f);   // the first row of the list
+    files.writePreset ("User/Warm.kel", 33.0f);
+
+    auto& e = *editor;
+    e.rebuildPresetList();
+    ASSERT_TRUE (chooseRow (e, "Warm"));
+    ASSERT_TRUE (chooseDeleteRow (e));
+    ASSERT_TRUE (confirm (e));
+    ASSERT_FALSE (root().getChildFile ("User/Warm.kel").exists());
+    ASSERT_EQ (processor->getSlotPresetName (0), "./Aaa");
+    ASSERT_NEAR (tubeMix(), 33.0f, 1.0e-3f);
+
+    // Warm's settings under Aaa's name, then Warm's again after a move and
+    // back; only Aaa's own value reads as clean.
+    EXPECT_TRUE (shows (e, " Aaa * ")) << e.presetDisplay.getButtonText();
+    setReal (ParamIds::tubeMix, 50.0f);
+    setReal (ParamIds::tubeMix, 33.0f);
+    EXPECT_TRUE (processor->slotDirty[0].load());
+    EXPECT_TRUE (shows (e, " Aaa * ")) << e.presetDisplay.getButtonText();
+    setReal (ParamIds::tubeMix, 10.0f);
+    EXPECT_FALSE (processor->slotDirty[0].load());
+    EXPECT_TRUE (shows (e, " Aaa ")) << e.presetDisplay.getButtonText();
+}

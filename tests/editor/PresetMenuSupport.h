@@ -79,6 +79,25 @@ namespace PresetMenuTest
         return -1.0f;
     }
 
+    // A file taken off the disk for as long as this lives (the factory
+    // default deleted by hand, say), its bytes put back on exit.
+    struct FileTakenAway
+    {
+        explicit FileTakenAway (const juce::File& f) : file (f)
+        {
+            removed = file.loadFileAsData (bytes) && file.deleteFile();
+        }
+        ~FileTakenAway()
+        {
+            if (removed)
+                file.replaceWithData (bytes.getData(), bytes.getSize());
+        }
+
+        const juce::File file;
+        juce::MemoryBlock bytes;
+        bool removed = false;
+    };
+
     // Preset files written below the preset root, removed again on exit
     // (with every folder that only they made).
     struct ScopedPresetFiles

@@ -334,3 +334,121 @@ TEST_F (PresetRows, ALongNameIsShortenedAndTheMarkStaysWhole)
     EXPECT_NEAR (lastInkRun (modified), markWidth, 1) << "the modified display ends with the whole mark";
     EXPECT_GT (lastInkRun (clean), markWidth + 2) << "the clean display ends with its shortened name";
 }
+
+// A project of an older version names a preset by its bare name ("Warm"
+// for User/Warm, "Mid" for a preset lying directly in the preset folder).
+// The slot keeps that name; "<" and ">" step from the row that name loads,
+// not from where the bare text would sort.
+TEST_F (PresetRows, SteppingFromABareNameStartsAtTheRowItNames)
+{
+    ScopedPresetFiles files (root());
+    files.writePreset ("User/Alpha.kel", 61.0f);
+    files.writePreset ("User/Warm.kel", 62.0f);
+    files.writePreset ("User/Zed.kel", 63.0f);
+    files.writePreset ("Ambient.kel", 64.0f);
+    files.writePreset ("Mid.kel", 65.0f);
+    files.writePreset ("Zap.kel", 66.0f);
+
+    auto& e = *editor;
+    e.rebuildPresetList();
+
+    struct Case { const char* names; int direction; const char* to; };
+    const Case cases[] = {
+        { "Warm", 1, "User/Zed" },
+        { "Warm", -1, "User/Alpha" },
+        { "Mid", 1, "./Zap" },
+        { "Mid", -1, "./Ambient" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.names) + (c.direction > 0 ? " >" : " <"));
+        // As a restore hands the name over.
+        processor->setSlotMeta (0, c.names, false, false, {});
+        e.syncSlotFromProcessor (0);
+        ASSERT_EQ (processor->getSlotPresetName (0), c.names);
+        press (e, c.direction);
+        EXPECT_EQ (processor->getSlotPresetName (0), c.to);
+    }
+
+    // The default reference with its file gone from disk sorts first: ">"
+    // goes to the first row left, "<" wraps to the last.
+    const FileTakenAway noDefault (root().getChildFile ("Factory/Default.kel"));
+    ASSERT_TRUE (noDefault.removed);
+    e.rebuildPresetList();
+    const auto rows = menuPresetKeys (e);
+    for (const auto direction : { 1, -1 })
+    {
+        nameActiveSlot (e, "Factory/Default");
+        press (e, direction);
+        EXPECT_EQ (processor->getSlotPresetName (0), direction > 0 ? rows.front() : rows.back());
+    }
+}
+
+// Every length a name may have, in narrow, wide and double-width glyphs:
+// the modified display ends with the mark as the mark alone draws it, the
+// clean one never does.
+TEST_F (PresetRows, TheMarkStaysWholeAtEveryNameLength)
+{
+    auto& e = *editor;
+    e.presetDisplay.animateHoverTo (0.0f);
+    ASSERT_TRUE (QorUiTest::pumpUntil ([&] { return e.presetDisplay.hoverAmount <= 0.0f; }));
+
+    // The ink of each column of the last run of inked columns (a gap as wide
+    // as a space ends it).
+    const auto lastInk = [] (const juce::Image& image)
+    {
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+        const auto fill = pixels.getPixelColour (2, 2).getBrightness();
+        std::vector<float> ink ((size_t) image.getWidth(), 0.0f);
+        for (int x = 0; x < image.getWidth(); ++x)
+            for (int y = 0; y < image.getHeight(); ++y)
+                ink[(size_t) x] += std::max (0.0f, pixels.getPixelColour (x, y).getBrightness() - fill);
+        int end = image.getWidth() - 1;
+        while (end >= 0 && ink[(size_t) end] < 0.5f)
+            --end;
+        int start = end;
+        for (int gap = 0; start > 0 && gap < 3; --start)
+            gap = ink[(size_t) start - 1] < 0.5f ? gap + 1 : 0;
+        return std::vector<float> (ink.begin() + start + 3, ink.begin() + end + 1);
+    };
+    const auto sameInk = [] (const std::vector<float>& a, const std::vector<float>& b)
+    {
+        if (std::abs ((int) a.size() - (int) b.size()) > 1)
+            return false;
+        float sumA = 0.0f, sumB = 0.0f;
+        for (auto v : a) sumA += v;
+        for (auto v : b) sumB += v;
+        // The glyph falls on another sub-pixel position in either picture.
+        return std::abs (sumA - sumB) <= 0.25f * std::max (sumA, sumB);
+    };
+
+    const auto show = [&] (const juce::String& leaf, bool dirty)
+    {
+        auto& mirror = e.slotMirror[(size_t) processor->activeSlot()];
+        mirror.name = "User/" + leaf;
+        mirror.dirty.store (dirty);
+        e.updatePresetDisplay();
+        return QorUiTest::paintComponent (e.presetDisplay);
+    };
+
+    const auto text = e.presetDisplay.getButtonText();
+    e.presetDisplay.setButtonText (" * ");
+    const auto mark = lastInk (QorUiTest::paintComponent (e.presetDisplay));
+    e.presetDisplay.setButtonText (text);
+    ASSERT_GT (mark.size(), 2u);
+
+    for (const auto* glyph : { "e", "W", "\xef\xbc\xb7", "\xe3\x81\x82" })   // e, W, fullwidth W, hiragana a
+    {
+        for (int length = 1; length <= 64; ++length)
+        {
+            juce::String leaf;
+            for (int i = 0; i < length; ++i)
+                leaf += juce::String::fromUTF8 (glyph);
+            SCOPED_TRACE (leaf);
+            const auto clean = show (leaf, false);
+            const auto modified = show (leaf, true);
+            EXPECT_TRUE (sameInk (lastInk (modified), mark)) << "the modified display ends with the whole mark";
+            EXPECT_FALSE (sameInk (lastInk (clean), mark)) << "the clean display ends as a modified one";
+        }
+    }
+}

@@ -9,6 +9,8 @@ namespace
 {
     using namespace DspTest;
 
+    constexpr double fs44 = 44100.0;
+
     TEST (DspBlockHandling, BlockCapacityIsAtLeast32768)
     {
         EXPECT_EQ (prepared (48000.0, 512)->dsp.blockCapacity, 32768);
@@ -101,6 +103,39 @@ namespace
         whole->processBlock (a, midi);
         run (*parts, b, 32768);
         EXPECT_TRUE (identical (a, b));
+    }
+
+    // Settings that change between a preparation and the first block (a
+    // state restored, a value set) play from the first sample exactly as a
+    // preparation made with them would: every smoother, design, cutoff, the
+    // mixer and its follower, the tape's engage envelope and the limiter's
+    // release start on them. The tape's drift is seeded alike in both.
+    TEST (DspBlockHandling, SettingsFoundByTheFirstBlockPlayAsIfPreparedWithThem)
+    {
+        const std::initializer_list<Setting> rows[] = {
+            { { "tapeMix", 100.0f } },
+            { { "bypassOn", 1.0f }, { "tapeMix", 60.0f } },
+            { { "globalMix", 50.0f }, { "toneTilt", 15.0f } },
+            { { "inputGain", 9.0f }, { "toneTilt", 85.0f }, { "tubeMix", 70.0f }, { "tapeMix", 100.0f }, { "outLowCutFreq", 120.0f },
+              { "outHighCutFreq", 6000.0f }, { "clipMode", 2.0f }, { "trafoOn", 0.0f }, { "globalMix", 70.0f }, { "outputGain", -3.0f } },
+        };
+        for (size_t row = 0; row < std::size (rows); ++row)
+            for (int channels : { 1, 2 })
+            {
+                const auto& settings = rows[row];
+                SCOPED_TRACE (testing::Message() << "row " << row << ", " << channels << " channel(s)");
+                auto before = prepared (fs44, 512, settings);
+                auto after = prepared (fs44, 512);
+                for (const auto& s : settings)
+                    TestUtils::setReal (*after, s.id, s.value);
+                before->dsp.tape.driftRandom.setSeed (3);
+                after->dsp.tape.driftRandom.setSeed (3);
+
+                auto a = noise (8192, 0.4f, channels), b = a;
+                run (*before, a, 512);
+                run (*after, b, 512);
+                EXPECT_TRUE (identical (a, b));
+            }
     }
 
     TEST (DspBlockHandling, ExtraChannelsAreSilencedAndTheFirstTwoRunAsStereo)

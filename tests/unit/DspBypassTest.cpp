@@ -2,6 +2,8 @@
 
 #include "tests/support/DspTestUtils.h"
 
+#include <limits>
+
 namespace
 {
     using namespace DspTest;
@@ -86,11 +88,85 @@ namespace
             }
     }
 
+    // The host's own bypass button (the one the format adapter adds and
+    // hosts automate) plays exactly what BYP plays over the same blocks: the
+    // fade out, the untouched input, the fade back, also when it is on from
+    // the first block, with every stage engaged (the tape's drift seeded
+    // alike in both) and in mono.
+    TEST (DspBypass, TheHostsBypassPlaysExactlyWhatBypPlays)
+    {
+        struct Span { int from, to; };
+        for (auto span : { Span { 6, 40 }, Span { 0, 12 } })
+            for (int channels : { 1, 2 })
+                for (int blockSize : { 64, 500 })
+                {
+                    SCOPED_TRACE (testing::Message() << "blocks " << span.from << ".." << span.to << " of " << blockSize
+                                                     << ", " << channels << " channel(s)");
+                    auto host = prepared (fs, blockSize, colourful);
+                    auto byp = prepared (fs, blockSize, colourful);
+                    host->dsp.tape.driftRandom.setSeed (9);
+                    byp->dsp.tape.driftRandom.setSeed (9);
+
+                    const auto input = noise (60 * blockSize, 0.5f, channels, 5);
+                    auto viaHost = input, viaByp = input;
+                    juce::MidiBuffer midi;
+                    for (int block = 0; block < 60; ++block)
+                    {
+                        const bool on = block >= span.from && block < span.to;
+                        juce::AudioBuffer<float> a (viaHost.getArrayOfWritePointers(), channels, block * blockSize, blockSize);
+                        juce::AudioBuffer<float> b (viaByp.getArrayOfWritePointers(), channels, block * blockSize, blockSize);
+                        if (on)
+                            host->processBlockBypassed (a, midi);
+                        else
+                            host->processBlock (a, midi);
+                        TestUtils::setReal (*byp, "bypassOn", on ? 1.0f : 0.0f);
+                        byp->processBlock (b, midi);
+                    }
+                    EXPECT_TRUE (identical (viaHost, viaByp));
+                    if (span.from == 0)
+                    {
+                        EXPECT_EQ (std::memcmp (viaHost.getReadPointer (0), input.getReadPointer (0), sizeof (float) * (size_t) (span.to * blockSize)), 0);
+                    }
+                }
+    }
+
+    // Fully dry (BYP, the host's bypass, or a Global Mix of 0, once faded)
+    // the effect is skipped and bad input samples pass as they came, bit for
+    // bit; at a Global Mix of 1 % the chain runs, and silences them.
+    TEST (DspBypass, BadSamplesPassUnchangedWhenFullyDryAndAreSilencedAtOnePercent)
+    {
+        struct Row { const char* name; Setting setting; bool host, passes; };
+        for (const auto& row : { Row { "BYP", { "bypassOn", 1.0f }, false, true }, Row { "host's bypass", { "globalMix", 100.0f }, true, true },
+                                 Row { "Mix 0", { "globalMix", 0.0f }, false, true }, Row { "Mix 1 %", { "globalMix", 1.0f }, false, false } })
+        {
+            SCOPED_TRACE (row.name);
+            auto p = prepared (fs, 512, { row.setting });
+            auto input = noise (8192, 0.5f);
+            const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1.0e30f };
+            for (int i = 0; i < 3; ++i)
+                input.setSample (i % 2, 6000 + 700 * i, bad[i]);
+            auto audio = input;
+            juce::MidiBuffer midi;
+            for (int offset = 0; offset < audio.getNumSamples(); offset += 512)
+            {
+                juce::AudioBuffer<float> part (audio.getArrayOfWritePointers(), 2, offset, 512);
+                if (row.host)
+                    p->processBlockBypassed (part, midi);
+                else
+                    p->processBlock (part, midi);
+            }
+            EXPECT_EQ (identical (audio, input), row.passes);
+            EXPECT_EQ (allFinite (audio), ! row.passes);
+        }
+    }
+
     // The bypass path keeps the engage envelope of the tape moving, so that
     // coming back does not start the tape from a stale state.
     TEST (DspBypass, TapeEngageFollowsItsTargetWhileBypassed)
     {
         auto p = prepared (fs, 480, { { "bypassOn", 1.0f } });
+        auto first = noise (480, 0.1f);
+        run (*p, first, 480);
         TestUtils::setReal (*p, "tapeMix", 50.0f);
         auto audio = noise (480, 0.1f);
         run (*p, audio, 480);

@@ -78,7 +78,11 @@ namespace
 
                     juce::AudioBuffer<float> part (audio.getArrayOfWritePointers(), channels, 0, blockSize);
                     ArmedAllocationCounter counter;
-                    p->processBlock (part, midi);
+                    // The host's own bypass, on for a few blocks.
+                    if (block >= 23 && block < 25)
+                        p->processBlockBypassed (part, midi);
+                    else
+                        p->processBlock (part, midi);
                     allocations += counter.count();
                     blockingCalls += counter.blockingCalls();
                 }

@@ -291,6 +291,8 @@ namespace
     TEST (DspStages, TapeEngagesWithATenMillisecondTimeConstant)
     {
         auto p = prepared (fs, 480);
+        auto first = noise (480, 0.3f);
+        run (*p, first, 480);
         TestUtils::setReal (*p, "tapeMix", 100.0f);
         auto audio = noise (480, 0.3f);
         run (*p, audio, 480);
