@@ -545,6 +545,15 @@ namespace
 
 namespace
 {
+    // Slot A's baseline for TUBE (among the tracked parameters), as saved.
+    float savedBaselineTubeOfA (juce::AudioPluginInstance& plugin)
+    {
+        const auto saved = QorHost::pluginStateXml (plugin);
+        juce::StringArray fields;
+        fields.addTokens (saved->getChildByName ("UI")->getStringAttribute ("baselineA01"), ",", {});
+        return fields[3].getFloatValue();
+    }
+
     // A slot and a preset hold to their limits to the byte, as the whole
     // state does: a slot of exactly 1 MiB loads and one a byte longer is
     // refused (the slot keeps what it held), a preset of exactly 4 MiB is
@@ -556,13 +565,7 @@ namespace
         ASSERT_NE (plugin, nullptr);
         const auto tube = [&plugin] { return ownValues (*plugin)[(size_t) tubeMixIndex]; };
         const auto other = blobText (slotText ("1"));   // TUBE 33
-        const auto baselineTube = [&plugin]
-        {
-            const auto saved = QorHost::pluginStateXml (*plugin);
-            juce::StringArray fields;
-            fields.addTokens (saved->getChildByName ("UI")->getStringAttribute ("baselineA01"), ",", {});
-            return fields[3].getFloatValue();   // TUBE among the tracked parameters
-        };
+        const auto baselineTube = [&plugin] { return savedBaselineTubeOfA (*plugin); };
 
         for (const auto over : { 0, 1 })
         {
@@ -609,13 +612,7 @@ namespace
     {
         auto plugin = preparedInstance();
         ASSERT_NE (plugin, nullptr);
-        const auto baselineTube = [&plugin]
-        {
-            const auto saved = QorHost::pluginStateXml (*plugin);
-            juce::StringArray fields;
-            fields.addTokens (saved->getChildByName ("UI")->getStringAttribute ("baselineA01"), ",", {});
-            return fields[3].getFloatValue();   // TUBE among the tracked parameters
-        };
+        const auto baselineTube = [&plugin] { return savedBaselineTubeOfA (*plugin); };
         const auto naming = [] (const juce::String& name) { return stateText (slotText ("1"), slotText ("1"), name); };
 
         // The pipe: whatever opens it for reading is handed a preset at TUBE
