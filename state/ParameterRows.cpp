@@ -66,8 +66,9 @@ const SafeXml::Reading& ParameterRows::documentReading()
                 return -1;
             return (int) std::distance (ParamIds::hostOrder.begin(), named);
         },
-        // An id that names a parameter holds its name, however it is padded
-        // (one read as a memory block never names one).
+        // An id that names a parameter holds its name as a whole word: what
+        // trimming takes off around it is white space, never a letter or a
+        // digit (one read as a memory block never names one).
         { ParamIds::hostOrder.begin(), ParamIds::hostOrder.end() }
     };
     return reading;

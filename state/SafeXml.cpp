@@ -1,7 +1,9 @@
 #include "state/SafeXml.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -446,13 +448,36 @@ namespace SafeXml
                 keptChildren.push_back (std::move (child));
             }
 
+            static bool isWordChar (char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+            // One pass over the text, word by word. (Searching the text for
+            // each key word in turn cost a call for every place a word's
+            // first letter stands: a text of nothing but that letter took
+            // several times as long as plain text.)
             bool holdsAKeyWord (const Kept& element) const
             {
                 if (keyWords.empty())
                     return true;
                 const auto first = std::find_if (element.attributes.begin(), element.attributes.end(), [] (const Kept::Attribute& a) { return a.name == 0; });
-                return first != element.attributes.end()
-                    && std::any_of (keyWords.begin(), keyWords.end(), [&first] (const std::string& word) { return first->value.find (word) != std::string::npos; });
+                if (first == element.attributes.end())
+                    return false;
+                const std::string_view text (first->value);
+                for (size_t i = 0; i < text.size();)
+                {
+                    if (! isWordChar (text[i]))
+                    {
+                        ++i;
+                        continue;
+                    }
+                    auto wordEnd = i;
+                    while (wordEnd < text.size() && isWordChar (text[wordEnd]))
+                        ++wordEnd;
+                    const auto word = text.substr (i, wordEnd - i);
+                    if (std::find (keyWords.begin(), keyWords.end(), word) != keyWords.end())
+                        return true;
+                    i = wordEnd;
+                }
+                return false;
             }
 
             // A kept child's properties as a value tree made of it holds them
@@ -761,11 +786,18 @@ namespace SafeXml
 
     std::unique_ptr<juce::XmlElement> fromFile (const juce::File& file, const Reading& reading, juce::int64 maxBytes)
     {
-        if (! file.existsAsFile() || file.getSize() > maxBytes)
+        // Only a regular file (behind any links) is opened: opening a named
+        // pipe waits until something writes to it, and a device never ends.
+        // Neither is read further than one byte past the limit, whatever
+        // size it reported: some files report none and hold no end of bytes.
+        std::error_code error;
+        if (! std::filesystem::is_regular_file (std::filesystem::u8path (file.getFullPathName().toStdString()), error)
+            || file.getSize() > maxBytes)
             return {};
 
+        juce::FileInputStream in (file);
         juce::MemoryBlock bytes;
-        if (! file.loadFileAsData (bytes) || (juce::int64) bytes.getSize() > maxBytes)
+        if (! in.openedOk() || (juce::int64) in.readIntoMemoryBlock (bytes, (std::ptrdiff_t) maxBytes + 1) > maxBytes)
             return {};
 
         // UTF-16 text (with its byte-order mark) is converted by the framework

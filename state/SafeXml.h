@@ -68,10 +68,12 @@ namespace SafeXml
         // in its place. Without it every child is kept.
         std::function<int (const std::vector<juce::var>& properties)> childKey = {};
 
-        // For childKey: words one of which the text of a child's first
-        // looked-up property must hold for it to count at all. A child
-        // without is dropped before its properties are made (most children
-        // of a crafted document count for nothing). None: no such test.
+        // For childKey: words (of ASCII letters and digits) one of which the
+        // text of a child's first looked-up property must hold as a whole
+        // word, with no ASCII letter or digit right before or after it, for
+        // the child to count at all. A child without is dropped before its
+        // properties are made (most children of a crafted document count
+        // for nothing). None: no such test.
         std::vector<juce::String> childKeyWords = {};
     };
 
@@ -87,7 +89,8 @@ namespace SafeXml
     std::unique_ptr<juce::XmlElement> fromBinary (const void* data, int sizeInBytes, const Reading& reading);
 
     // The document element of an XML file of at most maxBytes, read for
-    // `reading`; null when the file cannot be read, is larger, is not valid
+    // `reading`; null when the file is no regular file (behind any links),
+    // cannot be read, is larger (it is never read further), is not valid
     // UTF-8 (or UTF-16 with its byte-order mark) or not plain XML.
     std::unique_ptr<juce::XmlElement> fromFile (const juce::File& file, const Reading& reading, juce::int64 maxBytes);
 }

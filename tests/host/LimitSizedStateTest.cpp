@@ -542,3 +542,131 @@ namespace
         EXPECT_NEAR (tube(), 0.70f, 1.0e-6f);
     }
 }
+
+namespace
+{
+    // Slot A's baseline for TUBE (among the tracked parameters), as saved.
+    float savedBaselineTubeOfA (juce::AudioPluginInstance& plugin)
+    {
+        const auto saved = QorHost::pluginStateXml (plugin);
+        juce::StringArray fields;
+        fields.addTokens (saved->getChildByName ("UI")->getStringAttribute ("baselineA01"), ",", {});
+        return fields[3].getFloatValue();
+    }
+
+    // A slot and a preset hold to their limits to the byte, as the whole
+    // state does: a slot of exactly 1 MiB loads and one a byte longer is
+    // refused (the slot keeps what it held), a preset of exactly 4 MiB is
+    // read for the comparison of the slot naming it and one a byte longer
+    // is not (the slot is compared with its own settings).
+    TEST (LimitSizedStates, ASlotAndAPresetHoldToTheirLimitsToTheByte)
+    {
+        auto plugin = preparedInstance();
+        ASSERT_NE (plugin, nullptr);
+        const auto tube = [&plugin] { return ownValues (*plugin)[(size_t) tubeMixIndex]; };
+        const auto other = blobText (slotText ("1"));   // TUBE 33
+        const auto baselineTube = [&plugin] { return savedBaselineTubeOfA (*plugin); };
+
+        for (const auto over : { 0, 1 })
+        {
+            SCOPED_TRACE (over == 0 ? "at the limit" : "a byte over");
+            QorHost::restorePluginStateXml (*plugin, hostState (other, other, true));
+            ASSERT_NEAR (tube(), 0.33f, 1.0e-6f);
+
+            const auto emptyNote = slotText ("1", " note=\"\"", {}, "70.0");
+            const auto slot = slotText ("1", " note=\"" + juce::String::repeatedString ("x", (int) (slotLimit - blobBytes (emptyNote)) + over) + "\"", {}, "70.0");
+            ASSERT_EQ (blobBytes (slot), slotLimit + (size_t) over);
+            QorHost::restorePluginStateXml (*plugin, hostState (blobText (slot), other, true));
+            EXPECT_NEAR (tube(), over == 0 ? 0.70f : 0.33f, 1.0e-6f) << "slot";
+
+            const auto head = juce::String ("<QORParamsV3_RESET filterOffSentinelsVersion=\"1\" note=\"");
+            const auto tail = juce::String ("\"><PARAM id=\"tubeMix\" value=\"40.0\"/></QORParamsV3_RESET>");
+            const auto preset = filled (head, "x", tail, presetLimit + (size_t) over);
+            ASSERT_EQ (preset.getNumBytesAsUTF8(), presetLimit + (size_t) over);
+            ASSERT_TRUE (userPresets().getChildFile ("AtTheLimit.kel").replaceWithText (preset));
+            restoringText (*plugin, stateText (slotText ("1"), slotText ("1"), "User/AtTheLimit"))();
+            EXPECT_NEAR (baselineTube(), over == 0 ? 0.40f : 0.33f, 1.0e-6f) << "preset";
+        }
+    }
+}
+
+#if JUCE_LINUX
+ #include <fcntl.h>
+ #include <sys/resource.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+
+ #include <atomic>
+ #include <csignal>
+ #include <thread>
+
+namespace
+{
+    // A preset named by a restored slot that is no regular file: a named
+    // pipe, which a read would wait on until something writes to it (with
+    // nothing writing, the host hung on the project for good), and a file
+    // that reports no size and never ends (the kernel's page map, read to
+    // hundreds of gigabytes). Neither is read, and the slot is compared
+    // with its own settings, as for any preset that does not read.
+    TEST (LimitSizedPresets, APresetThatIsNoRegularFileIsNeverWaitedOnNorReadPastItsLimit)
+    {
+        auto plugin = preparedInstance();
+        ASSERT_NE (plugin, nullptr);
+        const auto baselineTube = [&plugin] { return savedBaselineTubeOfA (*plugin); };
+        const auto naming = [] (const juce::String& name) { return stateText (slotText ("1"), slotText ("1"), name); };
+
+        // The pipe: whatever opens it for reading is handed a preset at TUBE
+        // 40 by this writer, so that an open never waits here; each open is
+        // counted until the test lets the writer go.
+        const auto pipe = userPresets().getChildFile ("Pipe.kel");
+        ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0644), 0);
+        std::signal (SIGPIPE, SIG_IGN);
+        std::atomic<int> opened { 0 };
+        std::atomic<bool> releasing { false };
+        std::thread writer ([&]
+        {
+            const std::string preset = "<QORParamsV3_RESET><PARAM id=\"tubeMix\" value=\"40.0\"/></QORParamsV3_RESET>";
+            while (! releasing)
+            {
+                const auto fd = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY);
+                if (fd < 0)
+                    return;
+                if (! releasing)
+                {
+                    ++opened;
+                    juce::ignoreUnused (::write (fd, preset.data(), preset.size()));
+                }
+                ::close (fd);
+            }
+        });
+        restoringText (*plugin, naming ("User/Pipe"))();
+        EXPECT_EQ (opened.load(), 0) << "the restore opened a named pipe";
+        EXPECT_NEAR (baselineTube(), 0.33f, 1.0e-6f);
+        releasing = true;
+        const auto release = ::open (pipe.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK);
+        writer.join();
+        ::close (release);
+
+        // The page map, behind a link named like a preset. Should it ever be
+        // read to its end again, the address space given to this test ends
+        // the read (the allocation throws) long before the machine's memory.
+        if (PeakMemory::underSanitizer)
+            return;
+        const auto endless = userPresets().getChildFile ("Endless.kel");
+        ASSERT_TRUE (juce::File ("/proc/self/pagemap").createSymbolicLink (endless, true));
+        rlimit saved {};
+        ASSERT_EQ (getrlimit (RLIMIT_AS, &saved), 0);
+        const auto inUse = PeakMemory::statusBytes ("VmSize");
+        ASSERT_TRUE (inUse.has_value());
+        rlimit capped = saved;
+        capped.rlim_cur = (rlim_t) (*inUse + (1ll << 30));
+        ASSERT_EQ (setrlimit (RLIMIT_AS, &capped), 0);
+        std::optional<juce::int64> growth;
+        EXPECT_NO_THROW (growth = PeakMemory::growth (restoringText (*plugin, naming ("User/Endless"))));
+        setrlimit (RLIMIT_AS, &saved);
+        EXPECT_NEAR (baselineTube(), 0.33f, 1.0e-6f);
+        if (growth.has_value())
+            EXPECT_LT (*growth, 64 << 20) << PeakMemory::megabytes (*growth) << " MB";
+    }
+}
+#endif

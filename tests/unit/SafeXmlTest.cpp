@@ -6,6 +6,8 @@
 #include "state/ParameterRows.h"
 #include "state/SafeXml.h"
 #include "state/SlotTree.h"
+#include "tests/support/CostRatio.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/XmlReadings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -458,6 +460,80 @@ namespace
         {
             SCOPED_TRACE (text.substr (0, 120));
             expectSameLookups (text);
+        }
+    }
+}
+
+namespace
+{
+    // A row counts only when its id, trimmed, names a parameter. Rows of a
+    // preset as large as a preset may be (4 MiB) whose ids run on in the
+    // letters parameter names start with are told apart from a parameter's
+    // row in a time of the order of plain text of the same size, and the
+    // rows that do name a parameter, however padded, read as the framework
+    // reads them.
+    TEST (SafeXml, RowsNamingNoParameterCostAsLittleAsPlainText)
+    {
+        for (const auto* padded : { "  tubeMix\t", "&#10;tubeMix&#13;", "&#x2003;tubeMix", "tubeMix&#xA0;", "\xe2\x80\x83tubeMix\xc2\xa0",
+                                    "xtubeMix", "tubeMix2", "tubeMix_", "tube Mix", "ttubeMixx", "tubeMixtubeMix", "tapeMix tubeMix" })
+        {
+            SCOPED_TRACE (padded);
+            expectSameLookups (std::string ("<QORParamsV3_RESET><PARAM id=\"") + padded + "\" value=\"40\"/>"
+                               + "<PARAM id='tapeMix' value='5'/><PARAM value='6' id='" + padded + "'/></QORParamsV3_RESET>");
+        }
+
+        constexpr size_t size = (4 << 20) - 256;
+        const std::string root = "<QORParamsV3_RESET filterOffSentinelsVersion=\"1\"";
+        const std::string tail = "<PARAM id=\"tubeMix\" value=\"40\"/></QORParamsV3_RESET>";
+        const auto filled = [&] (const std::string& head, const std::string& unit, const std::string& end)
+        {
+            std::string text = head;
+            while (text.size() + unit.size() + end.size() + tail.size() <= size)
+                text += unit;
+            return text + end + tail;
+        };
+        const auto ordinary = filled (root + " note=\"", "x", "\">");
+        const std::pair<const char*, std::string> shapes[] = {
+            { "one id of t", filled (root + "><PARAM value=\"1\" id=\"", "t", "\"/>") },
+            { "one id of o", filled (root + "><PARAM value=\"1\" id=\"", "o", "\"/>") },
+            { "one id of tubeMi", filled (root + "><PARAM value=\"1\" id=\"", "tubeMi", "\"/>") },
+            { "ids of a hundred t", filled (root + ">", "<PARAM value=\"1\" id=\"" + std::string (100, 't') + "\"/>", {}) },
+        };
+
+        MorrowvaleQORAudioProcessor processor;
+        // A preset load's reading of the file, which gives TUBE its 40.
+        const auto reading = [&processor] (const juce::File& file)
+        {
+            return [&processor, file]
+            {
+                const auto xml = SafeXml::fromFile (file, ParameterRows::documentReading(), 4 << 20);
+                std::optional<double> tube;
+                if (xml != nullptr)
+                    ParameterRows (juce::ValueTree::fromXml (*xml), processor.valueTreeState).forEachNamed ([&tube] (const juce::String& id, double v)
+                    {
+                        if (id == ParamIds::tubeMix)
+                            tube = v;
+                    });
+                EXPECT_EQ (tube, 40.0);
+            };
+        };
+        juce::TemporaryFile ordinaryFile (".kel");
+        ASSERT_TRUE (ordinaryFile.getFile().replaceWithData (ordinary.data(), ordinary.size()));
+        for (const auto& [name, text] : shapes)
+        {
+            SCOPED_TRACE (name);
+            ASSERT_LE (text.size(), size);
+            juce::TemporaryFile craftedFile (".kel");
+            ASSERT_TRUE (craftedFile.getFile().replaceWithData (text.data(), text.size()));
+            const auto readCrafted = reading (craftedFile.getFile());
+            if (PeakMemory::underSanitizer)
+            {
+                readCrafted();
+                continue;
+            }
+            const CostRatio::Limit limit { 4.0, 20.0 };
+            const auto costs = CostRatio::quickest (CostRatio::timed (reading (ordinaryFile.getFile())), CostRatio::timed (readCrafted), limit);
+            EXPECT_TRUE (limit.holds (costs)) << costs.craftedMs << " ms against " << costs.ordinaryMs << " ms";
         }
     }
 }
