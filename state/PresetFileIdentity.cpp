@@ -1,5 +1,7 @@
 #include "state/PresetFileIdentity.h"
 
+#include "state/PresetPaths.h"
+
 #include <algorithm>
 #include <filesystem>
 
@@ -69,7 +71,10 @@ PresetFileIdentity PresetFileIdentity::of (const juce::File& file)
         identity.target = file.getFileIdentifier();
         identity.size = file.getSize();
         identity.modified = file.getLastModificationTime().toMilliseconds();
-        identity.contentHash = hashOfContent (file);
+        // Only a regular file is read: opening a named pipe would hold the
+        // window until something writes to it.
+        if (PresetPaths::isRegularFile (file))
+            identity.contentHash = hashOfContent (file);
     }
     return identity;
 }

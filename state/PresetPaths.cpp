@@ -122,19 +122,27 @@ namespace PresetPaths
         return spelled;
     }
 
+    bool isRegularFile (const juce::File& file)
+    {
+        if (file == juce::File())
+            return false;
+        std::error_code error;
+        return std::filesystem::is_regular_file (std::filesystem::u8path (file.getFullPathName().toStdString()), error);
+    }
+
     juce::Array<juce::File> findPresetFiles (const juce::File& folder, bool recursive)
     {
         juce::Array<juce::File> found;
         for (const auto& file : folder.findChildFiles (juce::File::findFiles, recursive, "*",
                                                        juce::File::FollowSymlinks::noCycles))
-            if (hasPresetExtension (file.getFileName()))
+            if (hasPresetExtension (file.getFileName()) && isRegularFile (file))
                 found.add (file);
         return found;
     }
 
     void copyWithoutOverwriting (const juce::File& source, const juce::File& destination)
     {
-        if (destination == juce::File() || destination.existsAsFile())
+        if (destination == juce::File() || destination.existsAsFile() || ! isRegularFile (source))
             return;
 
         const auto parent = destination.getParentDirectory();

@@ -15,6 +15,12 @@ namespace PresetPaths
 
     bool hasPresetExtension (const juce::String& fileName);
 
+    // True for a regular file, behind any links. Anything else named like a
+    // preset (a named pipe, a device, a link to one) is never opened: a pipe
+    // holds whoever opens it until something writes to it, and a device may
+    // never end.
+    bool isRegularFile (const juce::File& file);
+
     // Where `file` really is, every link on the way followed, its own
     // included; the empty File when it does not exist.
     juce::File realLocation (const juce::File& file);
@@ -36,7 +42,7 @@ namespace PresetPaths
     juce::File spelledAsOnDisk (const juce::File& base, const juce::File& file);
 
     // The preset files in `folder` (and below it when `recursive`), matched on
-    // ".kel" ignoring case. Linked folders are followed only where that does
+    // ".kel" ignoring case, regular files only. Linked folders are followed only where that does
     // not lead back into a folder already being scanned.
     juce::Array<juce::File> findPresetFiles (const juce::File& folder, bool recursive);
 

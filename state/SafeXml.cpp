@@ -1,9 +1,10 @@
 #include "state/SafeXml.h"
 
+#include "state/PresetPaths.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -790,9 +791,7 @@ namespace SafeXml
         // pipe waits until something writes to it, and a device never ends.
         // Neither is read further than one byte past the limit, whatever
         // size it reported: some files report none and hold no end of bytes.
-        std::error_code error;
-        if (! std::filesystem::is_regular_file (std::filesystem::u8path (file.getFullPathName().toStdString()), error)
-            || file.getSize() > maxBytes)
+        if (! PresetPaths::isRegularFile (file) || file.getSize() > maxBytes)
             return {};
 
         juce::FileInputStream in (file);

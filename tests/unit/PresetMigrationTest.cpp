@@ -2,7 +2,19 @@
 
 #include "engine/MorrowvaleQORAudioProcessor.h"
 #include "state/CompiledResources.h"
+#include "state/PresetFileIdentity.h"
+#include "state/PresetPaths.h"
 #include "tests/support/PresetTestSupport.h"
+
+#if JUCE_LINUX
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+
+ #include <atomic>
+ #include <csignal>
+ #include <thread>
+#endif
 
 namespace
 {
@@ -179,6 +191,65 @@ namespace
         EXPECT_FALSE (written);
         EXPECT_EQ (target.loadFileAsString(), "old");
         EXPECT_EQ (PresetTest::fileNamesIn (target.getParentDirectory()), juce::StringArray { "Default.kel" });
+    }
+   #endif
+
+   #if JUCE_LINUX
+    // Named pipes named like presets, in an older version's folders and in
+    // the preset folder: the plug-in's load (migration), the preset list and
+    // the delete question's look at the file never open one. An open would
+    // hold the host until something writes to the pipe; here a writer feeds
+    // every open a preset, so that the test counts opens instead of hanging.
+    TEST_F (PresetFolders, ANamedPipeNamedLikeAPresetIsNeverOpened)
+    {
+        const juce::File pipes[] { userLegacy().getChildFile ("User/Pipe.kel"), userLegacy().getChildFile ("Loose Pipe.kel"),
+                                   root().getChildFile ("User/Pipe.kel") };
+        for (const auto& pipe : pipes)
+        {
+            ASSERT_TRUE (pipe.getParentDirectory().createDirectory().wasOk());
+            ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0644), 0) << pipe.getFullPathName();
+        }
+
+        std::signal (SIGPIPE, SIG_IGN);
+        std::atomic<int> opened { 0 };
+        std::atomic<bool> releasing { false };
+        std::vector<std::thread> writers;
+        for (const auto& pipe : pipes)
+            writers.emplace_back ([&opened, &releasing, path = pipe.getFullPathName()]
+            {
+                const std::string preset = "<QORParamsV3_RESET><PARAM id=\"tubeMix\" value=\"40.0\"/></QORParamsV3_RESET>";
+                while (! releasing)
+                {
+                    const auto fd = ::open (path.toRawUTF8(), O_WRONLY);
+                    if (fd < 0)
+                        return;
+                    if (! releasing)
+                    {
+                        ++opened;
+                        juce::ignoreUnused (::write (fd, preset.data(), preset.size()));
+                    }
+                    ::close (fd);
+                }
+            });
+
+        const auto manager = construct();
+        const auto listed = PresetPaths::findPresetFiles (root(), true);
+        const auto identity = PresetFileIdentity::of (root().getChildFile ("User/Pipe.kel"));
+
+        releasing = true;
+        std::vector<int> releases;
+        for (const auto& pipe : pipes)
+            releases.push_back (::open (pipe.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK));
+        for (auto& writer : writers)
+            writer.join();
+        for (const auto fd : releases)
+            ::close (fd);
+
+        EXPECT_EQ (opened.load(), 0);
+        EXPECT_FALSE (root().getChildFile ("Loose Pipe.kel").exists());
+        for (const auto& file : listed)
+            EXPECT_NE (file.getFileName(), "Pipe.kel") << file.getFullPathName();
+        EXPECT_FALSE (identity == PresetFileIdentity::of (juce::File()));
     }
    #endif
 
